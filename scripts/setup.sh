@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the program and its tests need,
+# only those still missing, without questions. Run as root on Debian 12.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libgdal-dev gdal-bin libproj-dev proj-bin proj-data libgeos-dev
+  libgtest-dev libxml2-utils
+  fonts-nanum
+  xvfb xdotool x11-utils imagemagick
+  clang libclang-rt-14-dev
+)
+[ "${NAVRIK_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$NAVRIK_SETUP_EXTRA" && packages+=("${extra[@]}")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
