@@ -3,6 +3,7 @@
 
 #include "cadastral/normalize_key.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace navrik;
@@ -25,7 +26,7 @@ TEST(Search, EmptyKeyListsAtMost500InOrder)
         for (int i = 0; i < count; ++i)
             names << QString::number(i);
         const FeatureItems items = items_named(names);
-        for (const QString text : {QString(), QStringLiteral(" - \u2013 ")}) {
+        for (const QString& text : {QString(), QStringLiteral(" - \u2013 ")}) {
             const SearchResult r = search_parcels(items, text);
             const int m = std::min(count, 500);
             ASSERT_EQ(r.positions.size(), std::size_t(m));
