@@ -36,16 +36,12 @@ GeosContext::~GeosContext()
 
 void GeosContext::fail(const char* what) const
 {
-    QString message = messages_->error;
+    QString message = !messages_->error.isEmpty() ? messages_->error : messages_->notice;
     messages_->error.clear();
+    messages_->notice.clear();
     if (message.isEmpty())
         message = QString::fromUtf8(what);
     throw Error(message);
-}
-
-QString GeosContext::last_notice() const
-{
-    return messages_->notice;
 }
 
 }  // namespace navrik

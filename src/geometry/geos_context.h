@@ -23,12 +23,9 @@ public:
 
     GEOSContextHandle_HS* handle() const noexcept { return handle_; }
 
-    // Throws navrik::Error with the last GEOS error message, or `what` when GEOS
-    // said nothing. Clears the stored message.
+    // Throws navrik::Error with the last GEOS error message (or, failing that, its last
+    // notice), or `what` when GEOS said nothing. Clears the stored messages.
     [[noreturn]] void fail(const char* what) const;
-
-    // The last notice GEOS gave (warnings such as an invalid geometry); empty if none.
-    QString last_notice() const;
 
     struct Messages {
         QString error;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace navrik {
+
+// The folder part of a path text, as POSIX dirname-style splitting gives it: the text
+// before the last "/", without trailing slashes unless only the root remains; empty
+// when there is no "/" at all.
+QString output_folder(const QString& path);
+
+// `name` inside `folder`; just `name` when the folder is empty (relative to the
+// working directory).
+QString join_output_path(const QString& folder, const QString& name);
+
+}  // namespace navrik
