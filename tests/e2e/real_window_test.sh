@@ -1,0 +1,349 @@
+#!/usr/bin/env bash
+# The whole road in a real window, driven as a person would: under Xvfb (a real
+# X server, the xcb platform, not offscreen) it starts navrik, types a generated
+# map's path into the path entry, waits until the found list fills, searches a
+# lot number with Enter, selects the row, presses "추가 ▶▶" and "GPX 저장",
+# accepts the box with Enter, and then checks the GPX files on disk.
+#
+# Widgets are found on screen, not by fixed coordinates: the white areas of the
+# empty window give the two entries and the two lists, the blue homepage link
+# marks the "GPX 저장" button to its left, and the "추가 ▶▶" button is the first
+# button between the lists.
+#
+# Usage: real_window_test.sh NAVRIK_BIN [OUT_DIR]
+#   OUT_DIR gets the screenshots and the program's output
+#   (default: <folder of NAVRIK_BIN>/../Testing/e2e).
+# Needs: Xvfb, xdotool, ImageMagick (import, convert), ogr2ogr, gdaltransform,
+# xmllint. Every process it starts is ended on exit, also on failure.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+xsd=${NAVRIK_GPX_XSD:-$repo/../shared/gpx/gpx-1.1.xsd}
+
+[ $# -ge 1 ] || { echo "usage: $0 NAVRIK_BIN [OUT_DIR]" >&2; exit 2; }
+bin=$(realpath "$1")
+out=${2:-$(dirname "$bin")/../Testing/e2e}
+mkdir -p "$out"
+out=$(realpath "$out")
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+[ -x "$bin" ] || fail "no program at $bin"
+[ -f "$xsd" ] || fail "no GPX schema at $xsd"
+for tool in Xvfb xdotool import convert ogr2ogr gdaltransform xmllint; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+display=""
+
+stop() { # pid: TERM, then KILL if it does not go
+  local pid=$1
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM
+  if [ $rc -ne 0 ] && [ -n "$display" ] && [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    DISPLAY=":$display" import -window root "$out/failure.png" 2>/dev/null || true
+    echo "screen at failure: $out/failure.png" >&2
+  fi
+  [ -n "$app_pid" ] && stop "$app_pid"
+  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
+  if [ $rc -ne 0 ] && [ -d "$work/map data" ]; then
+    cp -r "$work/map data" "$out/map-at-failure" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  exit $rc
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+rm -f "$out"/*.png "$out/navrik.log"
+rm -rf "$out/map-at-failure"
+
+# --- The map: four parcels in EPSG:5186 near 127°E 37.55°N, UTF-8 attributes ---
+step "generating the shapefile set"
+mapdir="$work/map data"
+mkdir -p "$mapdir"
+cat >"$work/parcels.csv" <<'EOF'
+WKT,JIBUN,AREA
+"POLYGON ((200000 550000,200020 550000,200040 550000,200040 550030,200000 550030,200000 550000))",123-4,1200
+"POLYGON ((200040 550000,200080 550000,200080 550030,200040 550030,200040 550000))",123-5,1200
+"POLYGON ((200000 550030,200040 550030,200040 550060,200000 550060,200000 550030))",77,1200
+"POLYGON ((200040 550030,200080 550030,200080 550060,200040 550060,200040 550030))",산 12-1,1200
+EOF
+shp="$mapdir/parcels.shp"
+ogr2ogr -f "ESRI Shapefile" "$shp" "$work/parcels.csv" -a_srs EPSG:5186 -nlt POLYGON \
+  -oo KEEP_GEOM_COLUMNS=NO -lco ENCODING=UTF-8 >/dev/null
+for ext in shp shx dbf prj; do [ -f "$mapdir/parcels.$ext" ] || fail "ogr2ogr wrote no .$ext"; done
+
+# --- X server and program ---
+step "starting Xvfb"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  display=$(tr -dc 0-9 <"$work/display")
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb ended"; }
+  sleep 0.1
+done
+[ -n "$display" ] || fail "Xvfb gave no display number"
+export DISPLAY=":$display"
+
+step "starting $bin on $DISPLAY"
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 "$bin") \
+  >"$out/navrik.log" 2>&1 &
+app_pid=$!
+
+app_alive() { kill -0 "$app_pid" 2>/dev/null || { cat "$out/navrik.log" >&2; fail "navrik ended"; }; }
+# Visible top-level windows of the program.
+app_windows() { xdotool search --pid "$app_pid" --onlyvisible --name . 2>/dev/null || true; }
+
+win=""
+for _ in $(seq 300); do
+  app_alive
+  for w in $(app_windows); do
+    case "$(xdotool getwindowname "$w")" in NAVRIK*) win=$w ;; esac
+  done
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no main window appeared"
+sleep 0.5  # let the first paint finish
+echo "main window: $(xdotool getwindowname "$win")"
+
+# Boxes are the program's other visible windows.
+boxes() { app_windows | grep -vx "$win" || true; }
+no_box() {
+  local b
+  b=$(boxes | head -n 1)
+  [ -z "$b" ] || fail "unexpected box \"$(xdotool getwindowname "$b")\""
+}
+
+# --- Reading the screen ---
+shot() { import -window "$win" "$1"; }
+# Runs of pure white in the window column x: "top bottom" per run.
+white_runs() {
+  convert "$1" -crop "1x100000+$2+0" +repage -depth 8 txt:- |
+    awk -F'[,:]' 'NR > 1 && /#FFFFFF/ { print $2 }' |
+    awk 'NR == 1 { s = $1; p = $1; next } $1 != p + 1 { print s, p; s = $1 } { p = $1 } END { if (NR) print s, p }'
+}
+# Vertical extent "top bottom" of dark (text) pixels in a box of the window, or nothing.
+ink_rows() { # file x y w h
+  convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[,:() ]+' -v oy="$3" 'NR > 1 && $3 + $4 + $5 < 300 {
+        y = $2 + oy; if (min == "" || y < min) min = y; if (y > max) max = y }
+      END { if (min != "") print min, max }'
+}
+# The colour "r g b" of one pixel of the window.
+pixel() {
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
+    awk -F'[,:() ]+' 'NR == 2 { print $3, $4, $5 }'
+}
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.3; }
+
+# --- Where the widgets are, read from the empty window ---
+step "locating the widgets"
+read -r win_w win_h < <(xdotool getwindowgeometry --shell "$win" | awk -F= '/^WIDTH/ { w = $2 } /^HEIGHT/ { h = $2 } END { print w, h }') ||
+  fail "no window geometry"
+shot "$work/empty.png"
+cp "$work/empty.png" "$out/00-start.png"
+# Top to bottom: the path entry, the search entry, then the tall list; white
+# runs too low for an entry (a check box, say) are left out.
+tall_runs() { white_runs "$1" "$2" | awk '$2 - $1 >= 13'; }
+mapfile -t left_runs < <(tall_runs "$work/empty.png" $((win_w / 4)))
+mapfile -t right_runs < <(tall_runs "$work/empty.png" $((win_w * 3 / 4)))
+[ ${#left_runs[@]} -ge 3 ] && [ ${#right_runs[@]} -ge 3 ] ||
+  fail "expected two entries and a list in the window (runs: ${left_runs[*]} | ${right_runs[*]})"
+read -r path_top path_bottom <<<"${left_runs[0]}"
+read -r search_top search_bottom <<<"${left_runs[1]}"
+read -r list_top list_bottom <<<"${left_runs[2]}"
+read -r rlist_top rlist_bottom <<<"${right_runs[2]}"
+[ $((list_bottom - list_top)) -gt 100 ] && [ $((rlist_bottom - rlist_top)) -gt 100 ] || fail "lists not found"
+path_y=$(((path_top + path_bottom) / 2))
+search_y=$(((search_top + search_bottom) / 2))
+# The lists' inner side edges: walk along a row from the quarter points towards the middle.
+row_y=$((list_top + 40))
+list_right=$(convert "$work/empty.png" -crop "$((win_w / 2))x1+0+$row_y" +repage -depth 8 txt:- |
+  awk -F'[,:]' -v from=$((win_w / 4)) 'NR > 1 && $1 >= from && !/#FFFFFF/ && x == "" { x = $1 } END { print x }')
+rlist_left=$(convert "$work/empty.png" -crop "$((win_w / 2))x1+$((win_w / 2))+$row_y" +repage -depth 8 txt:- |
+  awk -F'[,:]' -v to=$((win_w / 4)) -v ox=$((win_w / 2)) 'NR > 1 && $1 <= to && !/#FFFFFF/ { x = $1 } END { print x + ox }')
+mid_x=$(((list_right + rlist_left) / 2))
+# "추가 ▶▶": the first thing in the button column below the top of the lists.
+bg=$(pixel "$work/empty.png" "$mid_x" $((list_top - 4)))
+add_top=""
+for y in $(seq "$list_top" $((list_top + 60))); do
+  [ "$(pixel "$work/empty.png" "$mid_x" "$y")" != "$bg" ] && { add_top=$y; break; }
+done
+[ -n "$add_top" ] || fail "no button between the lists"
+add_y=$((add_top + 10))
+# "GPX 저장": the button left of the blue homepage link in the bottom band.
+read -r link_left link_y < <(convert "$work/empty.png" -crop "${win_w}x$((win_h - list_bottom))+0+$list_bottom" +repage -depth 8 txt:- |
+  awk -F'[,:() ]+' -v oy="$list_bottom" 'NR > 1 && $5 - $3 > 80 && $5 > 150 {
+      n++; sy += $2; if (min == "" || $1 < min) min = $1 }
+    END { if (n) printf "%d %d\n", min, sy / n + oy }') || true
+[ -n "${link_left:-}" ] || fail "no homepage link in the bottom band"
+link_bg=$(pixel "$work/empty.png" $((link_left - 3)) "$link_y")
+save_right=""
+for x in $(seq $((link_left - 3)) -1 $((link_left - 80))); do
+  [ "$(pixel "$work/empty.png" "$x" "$link_y")" != "$link_bg" ] && { save_right=$x; break; }
+done
+[ -n "$save_right" ] || fail "no button left of the homepage link"
+save_x=$((save_right - 25))
+echo "path entry y=$path_y, search entry y=$search_y, found list y=$list_top..$list_bottom x..$list_right," \
+  "selected list x=$rlist_left.., 추가 ($mid_x,$add_y), GPX 저장 ($save_x,$link_y)"
+[ -z "$(ink_rows "$work/empty.png" $((8)) "$list_top" $((list_right - 10)) $((list_bottom - list_top)))" ] ||
+  fail "the found list is not empty at start"
+
+# --- 1. Open the map by typing its path ---
+step "typing the map path"
+click $((win_w / 2)) "$path_y"
+xdotool type --delay 10 "$shp"
+loaded=""
+for _ in $(seq 150); do
+  app_alive
+  no_box
+  shot "$work/now.png"
+  loaded=$(ink_rows "$work/now.png" 8 "$list_top" $((list_right - 10)) $((list_bottom - list_top)))
+  [ -n "$loaded" ] && break
+  sleep 0.2
+done
+[ -n "$loaded" ] || fail "the found list did not fill after typing the path"
+sleep 0.3
+shot "$out/01-loaded.png"
+read -r all_top all_bottom <<<"$loaded"
+echo "found list filled (rows at y=$all_top..$all_bottom)"
+
+# --- 2. Search a lot number with Enter ---
+step "searching 123-4"
+click $((win_w / 2)) "$search_y"
+xdotool type --delay 10 "123-4"
+xdotool key Return
+found=""
+for _ in $(seq 50); do
+  app_alive
+  no_box
+  shot "$work/now.png"
+  found=$(ink_rows "$work/now.png" 8 "$list_top" $((list_right - 10)) $((list_bottom - list_top)))
+  if [ -n "$found" ]; then
+    read -r f_top f_bottom <<<"$found"
+    # One row left: far less tall than the four rows of the whole map.
+    [ $((f_bottom - f_top)) -lt $(((all_bottom - all_top) / 2)) ] && break
+  fi
+  found=""
+  sleep 0.2
+done
+[ -n "$found" ] || fail "the search did not narrow the found list to one row"
+shot "$out/02-found.png"
+
+# --- 3. Select the row and add it ---
+step "selecting the row and pressing 추가"
+click $((list_right / 3)) $(((f_top + f_bottom) / 2))
+click "$mid_x" "$add_y"
+added=""
+for _ in $(seq 50); do
+  no_box
+  shot "$work/now.png"
+  added=$(ink_rows "$work/now.png" $((rlist_left + 2)) "$rlist_top" $((win_w - rlist_left - 12)) $((rlist_bottom - rlist_top)))
+  [ -n "$added" ] && break
+  sleep 0.2
+done
+[ -n "$added" ] || fail "the selected list stayed empty after 추가"
+read -r a_top a_bottom <<<"$added"
+[ $((a_bottom - a_top)) -lt $(((all_bottom - all_top) / 2)) ] || fail "more than one row was added"
+
+# --- 4. Save and accept the box ---
+step "pressing GPX 저장"
+click "$save_x" "$link_y"
+box=""
+for _ in $(seq 150); do
+  app_alive
+  box=$(boxes | head -n 1)
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+[ -n "$box" ] || fail "no box after GPX 저장"
+sleep 0.3
+import -window root "$out/03-saved-box.png"
+title=$(xdotool getwindowname "$box")
+echo "box: $title"
+[ "$title" = "저장 완료" ] || fail "the save reported \"$title\""
+xdotool windowfocus "$box" 2>/dev/null || true
+xdotool key Return
+for _ in $(seq 50); do
+  [ -z "$(boxes)" ] && break
+  sleep 0.2
+done
+[ -z "$(boxes)" ] || fail "the box did not close on Enter"
+sleep 0.3
+app_alive
+shot "$out/04-after-save.png"
+
+# --- The files on disk ---
+step "checking the GPX files"
+outline="$mapdir/123-4L.gpx"
+vertices="$mapdir/123-4P.gpx"
+[ -f "$outline" ] || fail "123-4L.gpx was not written"
+[ -f "$vertices" ] || fail "123-4P.gpx was not written"
+others=$(cd "$mapdir" && ls -- *.gpx | grep -v -x -e '123-4L.gpx' -e '123-4P.gpx' || true)
+[ -z "$others" ] || fail "unexpected files written: $others"
+xmllint --noout --nonet --schema "$xsd" "$outline" "$vertices" || fail "GPX files do not match the GPX 1.1 schema"
+
+xp() { xmllint --xpath "$2" "$1" 2>/dev/null; }
+[ "$(xp "$outline" 'string(/*/@creator)')" = "NAVRIK 지적도 GPX 추출기" ] || fail "wrong creator in 123-4L.gpx"
+[ "$(xp "$outline" 'count(//*[local-name()="trk"])')" = 1 ] || fail "123-4L.gpx should hold one track"
+[ "$(xp "$outline" 'string(//*[local-name()="trk"]/*[local-name()="name"])')" = "123-4" ] || fail "track not named 123-4"
+[ "$(xp "$outline" 'count(//*[local-name()="wpt"])')" = 0 ] || fail "123-4L.gpx holds waypoints"
+# The ring as stored: five corners and points plus the closing repeat.
+[ "$(xp "$outline" 'count(//*[local-name()="trkpt"])')" = 6 ] || fail "123-4L.gpx should hold 6 track points"
+[ "$(xp "$vertices" 'count(//*[local-name()="trk"])')" = 0 ] || fail "123-4P.gpx holds tracks"
+names=$(xp "$vertices" '//*[local-name()="wpt"]/*[local-name()="name"]/text()' | tr '\n' ' ')
+[ "$names" = "123-4-1 123-4-2 123-4-3 123-4-4 " ] || fail "waypoint names: $names"
+
+# Coordinates: "lon lat" lines of the file's points, and of the map's points moved by GDAL.
+points() { # file element
+  xmllint --xpath "//*[local-name()=\"$2\"]" "$1" |
+    awk '{ lat = lon = ""
+           if (match($0, /lat="[^"]*"/)) lat = substr($0, RSTART + 5, RLENGTH - 6)
+           if (match($0, /lon="[^"]*"/)) lon = substr($0, RSTART + 5, RLENGTH - 6)
+           if (lat != "") print lon, lat }'
+}
+wgs84() { gdaltransform -s_srs EPSG:5186 -t_srs OGC:CRS84 -output_xy; }
+# Every point of the first list lies within 1e-7° of one of the second, and every point of the second is hit.
+same_points() { # file-a file-b
+  awk 'NR == FNR { x[NR] = $1; y[NR] = $2; n = NR; next }
+       { ok = 0
+         for (i = 1; i <= n; i++) {
+           dx = $1 - x[i]; dy = $2 - y[i]
+           if (dx < 1e-7 && dx > -1e-7 && dy < 1e-7 && dy > -1e-7) { ok = 1; hit[i] = 1 }
+         }
+         if (!ok) { print "no match for " $0; bad = 1 } }
+       END { for (i = 1; i <= n; i++) if (!hit[i]) { print "not covered: " x[i], y[i]; bad = 1 }
+             exit bad }' "$2" "$1"
+}
+printf '%s\n' "200000 550000" "200000 550030" "200040 550030" "200040 550000" | wgs84 >"$work/corners.txt"
+printf '%s\n' "200020 550000" | wgs84 >"$work/midpoint.txt"
+cat "$work/corners.txt" "$work/midpoint.txt" >"$work/ring.txt"
+points "$vertices" wpt >"$work/wpt.txt"
+points "$outline" trkpt >"$work/trkpt.txt"
+same_points "$work/wpt.txt" "$work/corners.txt" || fail "waypoints are not the four corners in WGS 84"
+same_points "$work/trkpt.txt" "$work/ring.txt" || fail "track points are not the ring's points in WGS 84"
+# The straight-on midpoint is a track point but no waypoint (corners only, 12°).
+! same_points "$work/wpt.txt" "$work/ring.txt" >/dev/null || fail "the midpoint became a waypoint"
+read -r first_lon first_lat <"$work/trkpt.txt"
+read -r ring_lon ring_lat < <(head -n 1 "$work/corners.txt")
+awk -v a="$first_lon" -v b="$first_lat" -v c="$ring_lon" -v d="$ring_lat" \
+  'BEGIN { exit !((a - c) ^ 2 + (b - d) ^ 2 < 1e-14) }' || fail "the track does not start at the ring's first point"
+
+cp "$outline" "$vertices" "$out/"
+echo "screenshots and files in $out"
+echo "PASS: real-window road from map to GPX"
