@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -9,7 +10,7 @@ namespace navrik {
 
 // A shapefile set in memory, in its source CRS: attribute columns in .dbf field
 // order, the geometry column's name, every row's values and geometry, and a CRS
-// that may be absent. Move-only; its storage is compact (see the .cpp).
+// that may be absent. Move-only; its storage is compact (cadastral_layer_impl.h).
 class CadastralLayer {
 public:
     CadastralLayer();
@@ -21,6 +22,16 @@ public:
     const QStringList& attribute_columns() const;
     const QString& geometry_column() const;
     qsizetype row_count() const;
+
+    // The text form of a row's value in an attribute column (0-based, in
+    // attribute_columns() order): texts as decoded, integers in plain digits, reals
+    // in their shortest round-trip form, dates as YYYY-MM-DD. Nothing when absent.
+    std::optional<QString> value_text(qsizetype row, qsizetype column) const;
+    // A row's geometry as read, in the source CRS, as little-endian ISO WKB; empty
+    // when the row has none. Only until a parcel list is built from the layer: the
+    // build converts the geometries to WGS84 once, in place, and shares them with
+    // the parcels (a big map is never held twice); afterwards this is empty.
+    QByteArray geometry_wkb(qsizetype row) const;
 
     bool has_crs() const;
     // The CRS as one line for the status line: "EPSG:NNNN" where identified,

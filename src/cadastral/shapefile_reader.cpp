@@ -1,0 +1,297 @@
+#include "cadastral/cadastral_load.h"
+
+#include "cadastral/cadastral_layer_impl.h"
+#include "cadastral/progress_ticker.h"
+#include "cadastral/spatial_ref.h"
+#include "cadastral/text_decoding.h"
+#include "cadastral/value_text.h"
+#include "common/error.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+#include <limits>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+namespace navrik {
+
+namespace {
+
+// How the .dbf texts come out of GDAL: as the bytes in the file (recoding off, we
+// decode them ourselves), or recoded to UTF-8 from the encoding GDAL itself
+// settles on (.cpg file or the code-page byte of the .dbf).
+enum class TextSource { FileBytes, GdalChoice };
+
+struct RawSet {
+    CadastralLayer layer;
+    std::vector<QByteArray> field_names;  // as read, not yet decoded
+};
+
+AttributeColumn::Kind kind_of(OGRFieldType type)
+{
+    switch (type) {
+    case OFTString:
+        return AttributeColumn::Kind::Text;
+    case OFTInteger:
+    case OFTInteger64:
+        return AttributeColumn::Kind::Integer;
+    case OFTReal:
+        return AttributeColumn::Kind::Real;
+    case OFTDate:
+        return AttributeColumn::Kind::Date;
+    default:
+        return AttributeColumn::Kind::Other;
+    }
+}
+
+void append_value(AttributeColumn& col, const OGRFeature& feature, int field, ValueTextBuffer& buf)
+{
+    if (!feature.IsFieldSetAndNotNull(field)) {
+        col.append_absent();
+        return;
+    }
+    switch (col.kind) {
+    case AttributeColumn::Kind::Integer: {
+        const auto text = integer_text(feature.GetFieldAsInteger64(field), buf);
+        col.append(QByteArrayView(text.data(), qsizetype(text.size())));
+        return;
+    }
+    case AttributeColumn::Kind::Real: {
+        const auto text = real_text(feature.GetFieldAsDouble(field), buf);
+        col.append(QByteArrayView(text.data(), qsizetype(text.size())));
+        return;
+    }
+    case AttributeColumn::Kind::Date: {
+        int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0, tz = 0;
+        if (feature.GetFieldAsDateTime(field, &y, &m, &d, &hh, &mm, &ss, &tz)) {
+            const auto text = date_text(y, m, d, buf);
+            col.append(QByteArrayView(text.data(), qsizetype(text.size())));
+            return;
+        }
+        break;  // not a date after all: keep what the file says
+    }
+    case AttributeColumn::Kind::Text:
+    case AttributeColumn::Kind::Other:
+        break;
+    }
+    const char* text = feature.GetFieldAsString(field);
+    col.append(QByteArrayView(text, qsizetype(std::strlen(text))));
+}
+
+RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& progress)
+{
+    ensure_gdal_drivers();
+    QuietGdalErrors quiet;
+
+    const QByteArray path = shp_path.toUtf8();
+    const char* const drivers[] = {"ESRI Shapefile", nullptr};
+    // An empty ENCODING turns GDAL's recoding off: its recoding replaces bytes that
+    // are invalid instead of failing, which would hide a wrong encoding choice.
+    const char* const file_bytes[] = {"ENCODING=", nullptr};
+    GdalDatasetPtr ds(GDALDataset::Open(
+        path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, drivers,
+        source == TextSource::FileBytes ? file_bytes : nullptr, nullptr));
+    if (!ds)
+        throw Error(last_gdal_error(QStringLiteral("SHP 파일을 열 수 없습니다: %1").arg(shp_path)));
+    OGRLayer* layer = ds->GetLayerCount() > 0 ? ds->GetLayer(0) : nullptr;
+    if (layer == nullptr)
+        throw Error(last_gdal_error(QStringLiteral("SHP 파일에 레이어가 없습니다: %1").arg(shp_path)));
+
+    RawSet set;
+    CadastralLayer::Impl& impl = set.layer.impl();
+    const OGRFeatureDefn* defn = layer->GetLayerDefn();
+    const int field_count = defn->GetFieldCount();
+    const GIntBig total = layer->GetFeatureCount(TRUE);
+    const std::size_t expected = total > 0 ? std::size_t(total) : 0;
+
+    impl.columns.resize(std::size_t(field_count));
+    for (int i = 0; i < field_count; ++i) {
+        const OGRFieldDefn* fd = defn->GetFieldDefn(i);
+        set.field_names.emplace_back(fd->GetNameRef());
+        AttributeColumn& col = impl.columns[std::size_t(i)];
+        col.kind = kind_of(fd->GetType());
+        // Reserved room that is never written costs address space, not memory.
+        col.ends.reserve(expected);
+        col.absent.reserve(expected);
+        col.pool.reserve(qsizetype(expected) * qMax(1, qMin(fd->GetWidth(), 254)));
+    }
+    impl.geometries.expect(qsizetype(expected), QFileInfo(shp_path).size());
+
+    if (const OGRSpatialReference* srs = layer->GetSpatialRef())
+        impl.crs = clone_spatial_ref(*srs);
+
+    ProgressTicker ticker(progress, total);
+    ValueTextBuffer buf;
+    std::vector<char> wkb;
+    qint64 done = 0;
+    CPLErrorReset();
+    layer->ResetReading();
+    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature;
+         feature.reset(layer->GetNextFeature())) {
+        for (int i = 0; i < field_count; ++i)
+            append_value(impl.columns[std::size_t(i)], *feature, i, buf);
+
+        if (const OGRGeometry* geom = feature->GetGeometryRef()) {
+            wkb.resize(geom->WkbSize());
+            geom->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()), wkbVariantIso);
+            impl.geometries.append(QByteArrayView(wkb.data(), qsizetype(wkb.size())));
+        } else {
+            impl.geometries.append({});
+        }
+        ticker.update(++done);
+    }
+    // GDAL goes on past a damaged record (giving it no geometry); taking such a
+    // layer as read would silently lose parcels.
+    if (CPLGetLastErrorType() == CE_Failure)
+        throw Error(last_gdal_error(QStringLiteral("SHP 파일을 읽는 중 오류가 났습니다: %1").arg(shp_path)));
+    ticker.update(total);
+    return set;
+}
+
+// Where a text could not be decoded: the first such place in row order, and
+// within a row in column order.
+struct DecodeFailure {
+    qsizetype row = -1;  // -1: a field name
+    qsizetype column = 0;
+};
+
+QString failure_message(const DecodeFailure& f, const QStringList& names, TextEncoding enc)
+{
+    if (f.row < 0)
+        return QStringLiteral("%1번째 필드 이름을 %2로 읽을 수 없습니다.")
+            .arg(f.column + 1)
+            .arg(encoding_display_name(enc));
+    return QStringLiteral("%1행 '%2' 컬럼의 텍스트를 %3로 읽을 수 없습니다.")
+        .arg(f.row + 1)
+        .arg(names[f.column], encoding_display_name(enc));
+}
+
+// Decodes the field names and the text columns of `set` with `enc`. On success the
+// layer holds UTF-8 texts and its column names and nothing is returned. Otherwise
+// the message names the first bad text; after a UTF-8 failure the set is as it
+// was, after a CP949 failure it is partly decoded and only fit to be dropped
+// (columns are replaced one by one, so that a big map is never held twice).
+std::optional<QString> decode_texts(RawSet& set, TextEncoding enc)
+{
+    StrictDecoder decoder(enc);
+    CadastralLayer::Impl& impl = set.layer.impl();
+
+    QStringList names;
+    for (qsizetype i = 0; i < qsizetype(set.field_names.size()); ++i) {
+        QByteArray utf8;
+        if (!decoder.append_utf8(set.field_names[std::size_t(i)], utf8))
+            return failure_message({-1, i}, names, enc);
+        names.append(text_of_utf8(utf8));
+    }
+
+    std::optional<DecodeFailure> first;
+    for (std::size_t c = 0; c < impl.columns.size(); ++c) {
+        const AttributeColumn& col = impl.columns[c];
+        if (!col.is_byte_text())
+            continue;
+        // Rows at or after a failure already found cannot give an earlier one.
+        const qsizetype limit = first ? first->row : col.size();
+        if (enc == TextEncoding::Utf8) {
+            // UTF-8 bytes are already the stored form: only check them.
+            for (qsizetype r = 0; r < limit; ++r) {
+                if (!col.is_absent(r) && !is_valid_utf8(col.value(r))) {
+                    first = DecodeFailure{r, qsizetype(c)};
+                    break;
+                }
+            }
+            continue;
+        }
+        if (first)
+            continue;  // no point in building columns that will be dropped
+        AttributeColumn out;
+        out.kind = col.kind;
+        out.pool.reserve(col.pool.size() + col.pool.size() / 2);
+        out.ends.reserve(col.ends.size());
+        out.absent = col.absent;
+        for (qsizetype r = 0; r < col.size(); ++r) {
+            if (!col.is_absent(r) && !decoder.append_utf8(col.value(r), out.pool)) {
+                first = DecodeFailure{r, qsizetype(c)};
+                break;
+            }
+            if (std::uint64_t(out.pool.size()) > std::numeric_limits<std::uint32_t>::max())
+                throw Error(QStringLiteral("속성 값이 너무 많습니다(한 컬럼 4GB 초과)."));
+            out.ends.push_back(std::uint32_t(out.pool.size()));
+        }
+        if (!first)
+            impl.columns[c] = std::move(out);
+    }
+    // CP949 stops building at its first failure, but a later column may still fail
+    // in an earlier row; look for that too, so the message names the first bad text.
+    if (first && enc == TextEncoding::Cp949) {
+        for (std::size_t c = std::size_t(first->column) + 1; c < impl.columns.size(); ++c) {
+            const AttributeColumn& col = impl.columns[c];
+            if (!col.is_byte_text())
+                continue;
+            QByteArray scratch;
+            for (qsizetype r = 0; r < first->row; ++r) {
+                scratch.clear();
+                if (!col.is_absent(r) && !decoder.append_utf8(col.value(r), scratch)) {
+                    first = DecodeFailure{r, qsizetype(c)};
+                    break;
+                }
+            }
+        }
+    }
+    if (first)
+        return failure_message(*first, names, enc);
+
+    impl.attribute_columns = names;
+    // The geometry column's name must not hide an attribute column of that name.
+    QString geometry = QStringLiteral("geometry");
+    for (int n = 1; names.contains(geometry); ++n)
+        geometry = QStringLiteral("geometry_%1").arg(n);
+    impl.geometry_column = geometry;
+    return std::nullopt;
+}
+
+CadastralLayer read_with(const QString& shp_path, TextEncoding enc, const ProgressFn& progress)
+{
+    RawSet set = read_set(shp_path, TextSource::FileBytes, progress);
+    if (auto failure = decode_texts(set, enc))
+        throw Error(*failure);
+    return std::move(set.layer);
+}
+
+}  // namespace
+
+CadastralLayer _read_gdf_with_encoding(const QString& shp_path, const QString& encoding_key,
+                                       const ProgressFn& progress)
+{
+    if (encoding_key == QLatin1String("utf-8"))
+        return read_with(shp_path, TextEncoding::Utf8, progress);
+    if (encoding_key == QLatin1String("cp949"))
+        return read_with(shp_path, TextEncoding::Cp949, progress);
+
+    // "auto": UTF-8, then CP949, then GDAL's own choice. The first two differ only
+    // in decoding, so the file is read once for both.
+    QString cp949_failure;
+    try {
+        RawSet set = read_set(shp_path, TextSource::FileBytes, progress);
+        if (!decode_texts(set, TextEncoding::Utf8))
+            return std::move(set.layer);
+        const auto failure = decode_texts(set, TextEncoding::Cp949);
+        if (!failure)
+            return std::move(set.layer);
+        cp949_failure = *failure;
+    } catch (const Error& e) {
+        cp949_failure = e.message();  // a read that fails fails for CP949 as well
+    }
+    try {
+        // GDAL's recoding hands out UTF-8; where it knows no encoding it hands out
+        // the file's bytes, which must then be valid UTF-8 to be taken.
+        RawSet set = read_set(shp_path, TextSource::GdalChoice, {});
+        if (!decode_texts(set, TextEncoding::Utf8))
+            return std::move(set.layer);
+    } catch (const Error&) {
+        // dropped: the CP949 failure is the one to report
+    }
+    throw Error(cp949_failure);
+}
+
+}  // namespace navrik

@@ -1,0 +1,53 @@
+#pragma once
+
+// Strict decoding of raw .dbf text bytes. A byte sequence that is not valid in
+// the chosen encoding is refused as a whole, never repaired, so that a wrong
+// encoding choice is noticed instead of producing mangled lot numbers.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+namespace navrik {
+
+enum class TextEncoding { Utf8, Cp949 };
+
+// "UTF-8" / "CP949", for messages.
+QString encoding_display_name(TextEncoding enc);
+
+// True when `bytes` is well-formed UTF-8: no overlong forms, no surrogates, nothing
+// above U+10FFFF, no truncated sequence. NUL bytes are accepted.
+bool is_valid_utf8(QByteArrayView bytes) noexcept;
+
+// The text of UTF-8 bytes already known to be valid, keeping a leading U+FEFF
+// (QString::fromUtf8 would drop it as a byte-order mark).
+QString text_of_utf8(QByteArrayView utf8);
+
+// Converts byte strings from one encoding to UTF-8. Keeps its iconv handle open
+// between calls, which matters when millions of values are decoded. Not copyable;
+// one decoder per thread.
+class StrictDecoder {
+public:
+    // Throws Error when the C library offers no converter for the encoding.
+    explicit StrictDecoder(TextEncoding enc);
+    ~StrictDecoder();
+    StrictDecoder(const StrictDecoder&) = delete;
+    StrictDecoder& operator=(const StrictDecoder&) = delete;
+
+    TextEncoding encoding() const noexcept { return enc_; }
+
+    // Appends the UTF-8 form of `bytes` to `out` and returns true, or returns false
+    // (with `out` as it was) when `bytes` is not valid in the encoding.
+    bool append_utf8(QByteArrayView bytes, QByteArray& out);
+
+private:
+    TextEncoding enc_;
+    void* cd_ = nullptr;  // iconv_t, only for CP949
+};
+
+// The text that `bytes` stands for in `enc`, or nothing when any part of it is
+// invalid there. Never throws for bad input (only when the C library lacks CP949).
+std::optional<QString> decode_strict(QByteArrayView bytes, TextEncoding enc);
+
+}  // namespace navrik
