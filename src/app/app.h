@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/help_file.h"
+#include "app/observable_value.h"
+#include "cadastral/cadastral_layer.h"
+#include "cadastral/cadastral_load.h"
+#include "cadastral/feature_item.h"
+#include "cadastral/presets.h"
+#include "common/notice.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace navrik {
+
+class Dialogs;
+class LinkLabel;
+class ParcelListModel;
+class ParcelListView;
+
+// The main window and the owner of all state of a run. Commands run on the event
+// loop, each to its end, and report through the status line and modal boxes.
+// State and commands are public so tests can drive the window as the events do.
+class App : public QWidget {
+    Q_OBJECT
+public:
+    // `dialogs` shows every box and the file dialog; the Qt one when null.
+    explicit App(Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~App() override;
+
+    // Option values, bound to their widgets.
+    TextVar shp_path_var;
+    TextVar encoding_var{QStringLiteral("auto")};  // initial key of cmb_enc only
+    TextVar epsg_var{QStringLiteral("AUTO")};      // initial key of cmb_epsg only
+    TextVar name_field_var;
+    TextVar search_var;
+    TextVar status_var{QStringLiteral("SHP를 선택하세요.")};
+    BoolVar merge_one_var{false};
+    BoolVar corners_only_var{true};
+    TextVar corner_angle_var{QStringLiteral("12")};
+
+    // The loaded map, its parcels, and the positions behind the two lists.
+    std::optional<CadastralLayer> _gdf;
+    FeatureItems _items;
+    Positions _left_idx;
+    Positions _right_idx;
+
+    // A load that runs longer than this shows its percentage in the status line.
+    int progress_after_ms = 1000;
+
+    // Where help.txt is looked for; tests point it at their own folders.
+    std::function<HelpPlaces()> help_places = current_help_places;
+
+    QLineEdit* ent_shp = nullptr;
+    QComboBox* cmb_enc = nullptr;
+    QComboBox* cmb_epsg = nullptr;
+    QComboBox* cmb_name = nullptr;
+    QCheckBox* chk_merge = nullptr;
+    QCheckBox* chk_corners = nullptr;
+    QLineEdit* ent_angle = nullptr;
+    QLineEdit* ent_search = nullptr;
+    ParcelListView* lst_left = nullptr;
+    ParcelListView* lst_right = nullptr;
+    LinkLabel* lbl_home = nullptr;
+    QLabel* lbl_status = nullptr;
+
+    static void _set_combobox_by_key(QComboBox* cmb, const PresetTable& presets, const QString& key);
+    static QString _get_key_from_combobox(const QComboBox* cmb, const PresetTable& presets);
+
+    void on_browse_shp();
+    void _auto_load_after_shp_change();
+
+    void load_cadastral();
+    void on_name_field_changed();
+
+    void on_search();
+    void _refresh_left(const Positions& indices);
+    void _refresh_right();
+    void on_add_to_right();
+    void on_remove_from_right();
+    void on_clear_right();
+
+    void on_save_gpx();
+
+    void on_open_homepage();
+    void on_open_help();
+
+private:
+    void _build_ui();
+    void _wire_events();
+
+    QWidget* _build_top(QWidget* root);
+    QWidget* _build_opt(QWidget* root);
+    QWidget* _build_opt2(QWidget* root);
+    QWidget* _build_sr(QWidget* root);
+    QWidget* _build_mid(QWidget* root);
+    QWidget* _build_bot(QWidget* root);
+    QPushButton* _command_button(QWidget* frame, const QString& text, const char* name, int width,
+                                 void (App::*command)());
+
+    void _set_status(const QString& text);
+    void _show_box(const Box& box);
+    void _show_outcome(const Outcome& outcome);
+    void _set_name_entries(const QStringList& columns);
+    ProgressFn _status_progress(int from_percent, int to_percent);
+
+    std::unique_ptr<Dialogs> own_dialogs_;
+    Dialogs* dialogs_;
+    ParcelListModel* left_model_ = nullptr;
+    ParcelListModel* right_model_ = nullptr;
+    QElapsedTimer load_clock_;  // since the start of the current load
+    int shown_percent_ = -1;    // the last percentage the status line showed
+};
+
+// The homepage address (a build setting) and the host name the link label shows.
+QString homepage_url();
+QString homepage_host();
+
+}  // namespace navrik

@@ -1,0 +1,105 @@
+// Loading a cadastral map into the window, and rebuilding it for another name column.
+
+#include "app/app.h"
+#include "app/var_binding.h"
+#include "cadastral/whitespace.h"
+#include "common/error.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace navrik {
+
+ProgressFn App::_status_progress(int from_percent, int to_percent)
+{
+    // A load that ends within about a second shows no percentages at all. Only the
+    // status label is repainted: no input is processed, so nothing else can run.
+    return [this, from_percent, to_percent](int percent) {
+        if (load_clock_.elapsed() < progress_after_ms)
+            return;
+        const int shown = from_percent + (to_percent - from_percent) * std::clamp(percent, 0, 100) / 100;
+        // Only forward, and each number once, across the read and the build.
+        if (shown <= shown_percent_)
+            return;
+        shown_percent_ = shown;
+        _set_status(QStringLiteral("지적도 로드 중... %1%").arg(shown));
+        lbl_status->repaint();
+    };
+}
+
+void App::_set_name_entries(const QStringList& columns)
+{
+    // Setting entries raises no pick event: only `activated` is wired.
+    cmb_name->clear();
+    cmb_name->addItems(columns);
+    show_combo_text(cmb_name, name_field_var.get());
+}
+
+void App::load_cadastral()
+{
+    const QString encoding_key = _get_key_from_combobox(cmb_enc, ENC_PRESETS());
+    const QString epsg_key = _get_key_from_combobox(cmb_epsg, EPSG_PRESETS());
+    const LoadPrecheck check = precheck_shapefile_set(shp_path_var.get(), epsg_key);
+    if (check.next == LoadPrecheck::Next::Nothing)
+        return;
+    if (check.next == LoadPrecheck::Next::Stop) {
+        _show_outcome(check.stop);
+        return;
+    }
+
+    _set_status(QStringLiteral("지적도 로드 중..."));
+    lbl_status->repaint();
+    load_clock_.start();
+    shown_percent_ = -1;
+
+    std::optional<CadastralLayer> layer;
+    try {
+        layer.emplace(_read_gdf_with_encoding(check.shp_path, encoding_key, _status_progress(0, 50)));
+        if (const std::optional<QString> assumed = _restore_crs(*layer, epsg_key))
+            _set_status(*assumed);
+    } catch (const std::exception& e) {
+        _show_box({BoxKind::Error, QStringLiteral("지적도 로드 실패"), error_text(e)});
+        _set_status(QStringLiteral("지적도 로드 실패"));
+        return;
+    }
+    _gdf = std::move(layer);
+
+    const QStringList columns = _gdf->attribute_columns();
+    if (columns.isEmpty()) {
+        _show_box({BoxKind::Warning, QStringLiteral("속성 없음"),
+                   QStringLiteral("속성 컬럼이 없습니다(DBF 필드 없음).")});
+        _set_status(QStringLiteral("속성 컬럼 없음"));
+        return;
+    }
+    _set_name_entries(columns);
+    name_field_var.set(choose_name_column(columns, name_field_var.get()));
+
+    try {
+        _items = _build_items_from_gdf(*_gdf, name_field_var.get(), _status_progress(50, 100));
+    } catch (const std::exception& e) {
+        _show_box({BoxKind::Error, QStringLiteral("데이터 생성 실패"), error_text(e)});
+        _set_status(QStringLiteral("데이터 생성 실패"));
+        return;
+    }
+
+    _right_idx.clear();
+    _refresh_right();
+    on_search();
+    _set_status(QStringLiteral("로드 완료: %1건 | CRS: %2").arg(_items.size()).arg(_gdf->crs_text()));
+}
+
+void App::on_name_field_changed()
+{
+    if (!_gdf || trim_ws(name_field_var.get()).isEmpty())
+        return;
+    // A failed build is left to the event loop's dispatch (standard error only):
+    // the parcels, the selection, both lists and the status line stay as they were.
+    _items = _build_items_from_gdf(*_gdf, name_field_var.get());
+    _right_idx.clear();
+    _refresh_right();
+    on_search();
+}
+
+}  // namespace navrik

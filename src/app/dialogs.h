@@ -1,0 +1,38 @@
+#pragma once
+
+// Everything the window shows modally or hands to the desktop goes through this
+// seam, so tests can see each box (kind, title, text) in order with the status line.
+
+#include "common/notice.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QUrl;
+class QWidget;
+
+namespace navrik {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A modal box; returns when the user has closed it.
+    virtual void message(BoxKind kind, const QString& title, const QString& text, QWidget* parent) = 0;
+    // A modal file-open dialog; the chosen file's full path, or nothing when cancelled.
+    virtual std::optional<QString> open_file(QWidget* parent, const QString& title,
+                                             const QStringList& filters) = 0;
+    // Hands an address to the user's web browser; false when no browser took it.
+    virtual bool open_url(const QUrl& url) = 0;
+};
+
+// The real thing: QMessageBox (plain text only), QFileDialog, QDesktopServices.
+class QtDialogs final : public Dialogs {
+public:
+    void message(BoxKind kind, const QString& title, const QString& text, QWidget* parent) override;
+    std::optional<QString> open_file(QWidget* parent, const QString& title,
+                                     const QStringList& filters) override;
+    bool open_url(const QUrl& url) override;
+};
+
+}  // namespace navrik

@@ -1,0 +1,36 @@
+#include "app/parcel_list_model.h"
+
+namespace navrik {
+
+ParcelListModel::ParcelListModel(const FeatureItems* items, QObject* parent)
+    : QAbstractListModel(parent), items_(items)
+{
+}
+
+void ParcelListModel::set_rows(Positions rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int ParcelListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant ParcelListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    if (!index.isValid() || index.row() >= int(rows_.size()))
+        return {};
+    const qsizetype position = rows_[std::size_t(index.row())];
+    // The parcel list is replaced just before the lists are refilled; a paint in
+    // between must not read past its end.
+    if (position < 0 || std::size_t(position) >= items_->size())
+        return {};
+    return (*items_)[std::size_t(position)].name_raw;
+}
+
+}  // namespace navrik

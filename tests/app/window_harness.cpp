@@ -1,0 +1,181 @@
+#include "window_harness.h"
+
+#include "app/parcel_list_view.h"
+#include "common/error.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+#include <QTimer>
+
+#include <iostream>
+#include <limits>
+
+namespace navrik::test {
+
+QString box_line(BoxKind kind, const QString& title, const QString& text)
+{
+    const char* name = kind == BoxKind::Information ? "info" : kind == BoxKind::Warning ? "warning" : "error";
+    return QStringLiteral("box|%1|%2|%3").arg(QLatin1String(name), title, text);
+}
+
+QString status_line(const QString& text)
+{
+    return QStringLiteral("status|") + text;
+}
+
+void RecordingDialogs::message(BoxKind kind, const QString& title, const QString& text, QWidget* parent)
+{
+    last_parent = parent;
+    log_ << box_line(kind, title, text);
+}
+
+std::optional<QString> RecordingDialogs::open_file(QWidget* parent, const QString& title,
+                                                   const QStringList& filters)
+{
+    last_parent = parent;
+    log_ << QStringLiteral("open_file|%1|%2").arg(title, filters.join(QLatin1Char(';')));
+    if (file_answers.empty())
+        return std::nullopt;
+    std::optional<QString> answer = file_answers.front();
+    file_answers.pop_front();
+    return answer;
+}
+
+bool RecordingDialogs::open_url(const QUrl& url)
+{
+    log_ << QStringLiteral("open_url|") + url.toString();
+    if (url_failure)
+        throw Error(*url_failure);
+    return true;
+}
+
+Window::Window() : app(std::make_unique<App>(&dialogs))
+{
+    app->progress_after_ms = std::numeric_limits<int>::max();
+    app->status_var.observe([this](const QString& text) { log << status_line(text); });
+    app->show();
+}
+
+Window::~Window() = default;
+
+QStringList Window::rows(const QWidget* list) const
+{
+    QStringList out;
+    const auto* view = qobject_cast<const QAbstractItemView*>(list);
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        out << view->model()->index(r, 0).data().toString();
+    return out;
+}
+
+bool wait_until(const std::function<bool()>& done, int limit_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void run_scheduled_loads()
+{
+    bool passed = false;
+    QObject guard;
+    QTimer::singleShot(50, Qt::PreciseTimer, &guard, [&passed] { passed = true; });
+    wait_until([&passed] { return passed; });
+}
+
+void type_text(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void press_key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+namespace {
+
+void send_mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+void click(QWidget* widget)
+{
+    const QPoint centre = widget->rect().center();
+    send_mouse(widget, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    send_mouse(widget, QEvent::MouseButtonRelease, centre, Qt::LeftButton);
+}
+
+void double_click_row(QWidget* list, int row)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(list);
+    const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+    QWidget* port = view->viewport();
+    send_mouse(port, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send_mouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    send_mouse(port, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    send_mouse(port, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+}
+
+void select_rows(QWidget* list, const std::vector<int>& rows)
+{
+    // Ctrl+click per row, as a user gathers rows in an extended selection.
+    auto* view = qobject_cast<QAbstractItemView*>(list);
+    view->clearSelection();
+    QWidget* port = view->viewport();
+    for (int row : rows) {
+        const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), port->mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        QApplication::sendEvent(port, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), port->mapToGlobal(QPointF(at)),
+                            Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+        QApplication::sendEvent(port, &release);
+    }
+}
+
+void pick_entry(QComboBox* combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    view->setCurrentIndex(combo->model()->index(index, 0));
+    press_key(view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+CerrCapture::CerrCapture() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
+
+CerrCapture::~CerrCapture()
+{
+    std::cerr.rdbuf(previous_);
+}
+
+QString CerrCapture::text() const
+{
+    return QString::fromStdString(buffer_.str());
+}
+
+}  // namespace navrik::test
