@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgdal-dev gdal-bin libproj-dev proj-bin proj-data libgeos-dev
-  libgtest-dev libxml2-utils
+  libgtest-dev libxml2-utils libxml2-dev
   fonts-nanum
   xvfb xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
