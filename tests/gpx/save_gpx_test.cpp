@@ -44,15 +44,7 @@ protected:
     }
 
     // Whatever a test left in its folder must be valid GPX that GDAL can read.
-    void TearDown() override
-    {
-        for (const QFileInfo& file : QDir(dir.path()).entryInfoList({"*.gpx"}, QDir::Files)) {
-            SCOPED_TRACE(file.fileName().toStdString());
-            const auto schema = test::validate_gpx(file.filePath());
-            EXPECT_TRUE(schema.valid) << schema.output.toStdString();
-            EXPECT_NO_THROW(test::read_gpx(file.filePath()));
-        }
-    }
+    void TearDown() override { test::expect_folder_gpx_valid(dir.path()); }
 
     QTemporaryDir dir;
 };

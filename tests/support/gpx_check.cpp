@@ -1,7 +1,11 @@
 #include "support/gpx_check.h"
 
 #include <QProcess>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -72,6 +76,20 @@ ReadGpx read_gpx(const QString& path)
     if (OGRLayer* layer = dataset->GetLayerByName("tracks"))
         read_tracks(layer, out);
     return out;
+}
+
+}  // namespace navrik::test
+
+namespace navrik::test {
+
+void expect_folder_gpx_valid(const QString& folder)
+{
+    for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.gpx")}, QDir::Files)) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        const SchemaCheck schema = validate_gpx(file.filePath());
+        EXPECT_TRUE(schema.valid) << schema.output.toStdString();
+        EXPECT_NO_THROW(read_gpx(file.filePath()));
+    }
 }
 
 }  // namespace navrik::test

@@ -38,4 +38,8 @@ struct ReadGpx {
 // std::runtime_error if GDAL cannot open the file as GPX.
 ReadGpx read_gpx(const QString& path);
 
+// Every .gpx file in `folder` validates against the schema and opens in GDAL
+// (GoogleTest expectations, one trace per file).
+void expect_folder_gpx_valid(const QString& folder);
+
 }  // namespace navrik::test
