@@ -142,6 +142,10 @@ TEST(AngleDeg, Table)
         {-7.312715117751976, 6.9486747387446535, -7.312715117751976, 6.9486747387446535, 0.0},
         // a length whose square underflows: hypot keeps it from becoming zero
         {1e-162, 0, 0, 1, 90.0},
+        // products that overflow (inf/inf) or underflow (0/0) still give the angle
+        {1e300, 1e300, 1e300, 0, 45.0},
+        {-1e308, 0, 1e308, 0, 180.0},
+        {1e-300, 0, 0, 1e-300, 90.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ax << "," << c.ay << " / " << c.bx << "," << c.by);
