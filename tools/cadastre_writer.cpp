@@ -1,0 +1,175 @@
+#include "cadastre_writer.h"
+
+#include "cadastre_model.h"
+#include "cp949_text.h"
+
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogr_feature.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace navrik::gen {
+
+namespace {
+
+struct DatasetCloser {
+    void operator()(GDALDataset* ds) const { GDALClose(ds); }
+};
+using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+struct FeatureDeleter {
+    void operator()(OGRFeature* f) const { OGRFeature::DestroyFeature(f); }
+};
+using FeaturePtr = std::unique_ptr<OGRFeature, FeatureDeleter>;
+
+class StringList {
+public:
+    StringList() = default;
+    ~StringList() { CSLDestroy(list_); }
+    StringList(const StringList&) = delete;
+    StringList& operator=(const StringList&) = delete;
+    void set(const char* key, const char* value) { list_ = CSLSetNameValue(list_, key, value); }
+    char** get() const { return list_; }
+
+private:
+    char** list_ = nullptr;
+};
+
+std::string last_error()
+{
+    const char* msg = CPLGetLastErrorMsg();
+    return msg && *msg ? msg : "unknown GDAL error";
+}
+
+void remove_set(const std::filesystem::path& shp)
+{
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+        std::filesystem::path p = shp;
+        p.replace_extension(ext);
+        std::error_code ec;
+        std::filesystem::remove(p, ec);
+    }
+}
+
+void add_field(OGRLayer* layer, const char* name, OGRFieldType type, int width, int precision = 0)
+{
+    OGRFieldDefn defn(name, type);
+    defn.SetWidth(width);
+    defn.SetPrecision(precision);
+    if (layer->CreateField(&defn) != OGRERR_NONE)
+        throw std::runtime_error(std::string("cannot create field ") + name + ": " + last_error());
+}
+
+OGRPolygon* make_polygon(const PolygonRings& poly, std::vector<OGRRawPoint>& buf)
+{
+    auto* polygon = new OGRPolygon;
+    for (const Ring& ring : poly.rings) {
+        buf.resize(ring.size());
+        for (std::size_t k = 0; k < ring.size(); ++k)
+            buf[k] = OGRRawPoint(ring[k].x, ring[k].y);
+        auto* lr = new OGRLinearRing;
+        lr->setPoints(int(buf.size()), buf.data());
+        polygon->addRingDirectly(lr);
+    }
+    return polygon;
+}
+
+}  // namespace
+
+void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64_t seed)
+{
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    if (!driver)
+        throw std::runtime_error("GDAL has no ESRI Shapefile driver");
+    remove_set(shp_path);
+
+    DatasetPtr ds(driver->Create(shp_path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!ds)
+        throw std::runtime_error("cannot create " + shp_path + ": " + last_error());
+
+    OGRSpatialReference srs;
+    if (srs.importFromEPSG(5186) != OGRERR_NONE)
+        throw std::runtime_error("EPSG:5186 unknown to PROJ: " + last_error());
+    StringList options;
+    options.set("SHPT", "POLYGON");
+    options.set("ENCODING", "");  // texts go in as CP949 bytes, unconverted and unmarked
+    options.set("SPATIAL_INDEX", "NO");
+    const std::string layer_name = std::filesystem::path(shp_path).stem().string();
+    OGRLayer* layer = ds->CreateLayer(layer_name.c_str(), &srs, wkbPolygon, options.get());
+    if (!layer)
+        throw std::runtime_error("cannot create layer in " + shp_path + ": " + last_error());
+
+    add_field(layer, "PNU", OFTString, 19);
+    add_field(layer, "JIBUN", OFTString, 30);
+    add_field(layer, "BCHK", OFTString, 1);
+    add_field(layer, "SGG_OID", OFTInteger, 9);
+    add_field(layer, "COL_ADM_SE", OFTString, 5);
+    add_field(layer, "AREA", OFTReal, 14, 2);
+    add_field(layer, "BASE_DATE", OFTDate, 8);
+
+    // CP949 bytes of the few non-ASCII pieces of a lot number, made once.
+    const std::string san = utf8_to_cp949("산");
+    std::array<std::string, CATEGORY_COUNT> category;
+    for (int c = 0; c < CATEGORY_COUNT; ++c)
+        category[std::size_t(c)] = utf8_to_cp949(category_utf8(c));
+
+    const CadastreModel model(seed);
+    Parcel parcel;
+    FeaturePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+    std::vector<OGRRawPoint> buf;
+    std::string jibun;
+    char digits[32];
+    for (std::int64_t i = 0; i < count; ++i) {
+        model.parcel(i, parcel);
+        jibun.clear();
+        if (parcel.mountain)
+            jibun += san;
+        if (parcel.sub_no > 0)
+            std::snprintf(digits, sizeof digits, "%d-%d", parcel.main_no, parcel.sub_no);
+        else
+            std::snprintf(digits, sizeof digits, "%d", parcel.main_no);
+        jibun += digits;
+        jibun += category[std::size_t(parcel.category)];
+
+        feature->SetFID(OGRNullFID);
+        feature->SetField(0, parcel.pnu.c_str());
+        feature->SetField(1, jibun.c_str());
+        feature->SetField(2, "1");
+        feature->SetField(3, GIntBig(parcel.sgg_oid));
+        feature->SetField(4, parcel.adm_code.c_str());
+        feature->SetField(5, parcel.area);
+        feature->SetField(6, parcel.year, parcel.month, parcel.day);
+        if (parcel.part_count == 1) {
+            feature->SetGeometryDirectly(make_polygon(parcel.parts[0], buf));
+        } else {
+            auto* multi = new OGRMultiPolygon;
+            for (int p = 0; p < parcel.part_count; ++p)
+                multi->addGeometryDirectly(make_polygon(parcel.parts[std::size_t(p)], buf));
+            feature->SetGeometryDirectly(multi);
+        }
+        if (layer->CreateFeature(feature.get()) != OGRERR_NONE)
+            throw std::runtime_error("cannot write parcel " + std::to_string(i) + ": " + last_error());
+    }
+    // Closing writes the headers; a failure there shows only as a raised error.
+    CPLErrorReset();
+    ds.reset();
+    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
+        throw std::runtime_error("cannot write " + shp_path + ": " + last_error());
+
+    // GDAL writes no .cpg without an encoding, but make sure no mark is left.
+    std::filesystem::path cpg = shp_path;
+    cpg.replace_extension(".cpg");
+    std::error_code ec;
+    std::filesystem::remove(cpg, ec);
+}
+
+}  // namespace navrik::gen
