@@ -1,0 +1,406 @@
+// navrik_bench: loads, searches and saves at city and province scale and compares
+// the load with GDAL's own tools in the same run. `navrik_bench run` drives the
+// whole benchmark; each measured part runs as a child process of its own (the
+// other subcommands), so that each part's peak memory is its own.
+
+#include "bench_parts.h"
+#include "bench_process.h"
+#include "bench_report.h"
+
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include <QtGlobal>
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace navrik::bench;
+
+namespace {
+
+// Bump when the generator's output changes, so cached maps are made anew.
+constexpr const char* MAP_VERSION = "navrik-cadastre-1 seed=1";
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  navrik_bench run [--data DIR] [--small N] [--large N] [--repeat R]\n"
+                 "                   [--repeat-large R] [--key TEXT] [--core] [--no-ogr2ogr]\n"
+                 "                   [--out FILE]\n"
+                 "  navrik_bench load SHP [--core]\n"
+                 "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
+                 "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n");
+    return 2;
+}
+
+struct RunOptions {
+    fs::path data;
+    long long small = 300000;
+    long long large = 3000000;
+    int repeat = 3;
+    int repeat_large = 2;
+    std::string key = "대";
+    bool core = false;
+    std::string out;
+    bool ogr2ogr = true;
+};
+
+fs::path executable_dir()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+std::string short_count(long long n)
+{
+    if (n >= 1000000 && n % 1000000 == 0)
+        return std::to_string(n / 1000000) + "M";
+    if (n >= 1000 && n % 1000 == 0)
+        return std::to_string(n / 1000) + "k";
+    return std::to_string(n);
+}
+
+fs::path map_path(const RunOptions& o, long long n)
+{
+    return o.data / ("cadastre_" + std::to_string(n) + ".shp");
+}
+
+// Makes the map once; a stamp written after the generator succeeded marks it done.
+bool ensure_map(const RunOptions& o, long long n)
+{
+    const fs::path shp = map_path(o, n);
+    fs::path stamp = shp;
+    stamp.replace_extension(".done");
+    std::ifstream in(stamp);
+    std::string line;
+    if (in && std::getline(in, line) && line == MAP_VERSION && fs::exists(shp))
+        return true;
+    std::fprintf(stderr, "bench: generating %s (%lld parcels)...\n", shp.c_str(), n);
+    const ChildRun gen = run_child({(executable_dir() / "navrik_make_cadastre").string(),
+                                    shp.string(), std::to_string(n), "--seed", "1"});
+    if (gen.exit_code != 0)
+        return false;
+    std::ofstream(stamp) << MAP_VERSION << "\n";
+    return true;
+}
+
+// Reads the map's files once, so that no part pays for the first disk read.
+void warm_cache(const fs::path& shp)
+{
+    std::vector<char> buf(1 << 20);
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+        fs::path p = shp;
+        p.replace_extension(ext);
+        std::FILE* f = std::fopen(p.c_str(), "rb");
+        if (!f)
+            continue;
+        while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
+        }
+        std::fclose(f);
+    }
+}
+
+std::vector<std::string> child_args(const RunOptions& o, std::vector<std::string> args)
+{
+    args.insert(args.begin(), (executable_dir() / "navrik_bench").string());
+    if (o.core)
+        args.push_back("--core");
+    return args;
+}
+
+ChildRun logged(const std::string& label, const std::vector<std::string>& argv, bool discard = false)
+{
+    std::fprintf(stderr, "bench: %s...", label.c_str());
+    std::fflush(stderr);
+    ChildRun run = run_child(argv, discard);
+    const double t = run.number("time_s", run.wall_s);
+    std::fprintf(stderr, " %s s, peak %s MiB%s\n", format_seconds(t).c_str(),
+                 format_mib(run.peak_rss_kb).c_str(), run.exit_code == 0 ? "" : "  FAILED");
+    return run;
+}
+
+std::string read_first_line_with(const char* file, const char* prefix)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return line;
+    return {};
+}
+
+std::vector<std::string> machine_lines(const RunOptions& o)
+{
+    std::string cpu = read_first_line_with("/proc/cpuinfo", "model name");
+    if (const auto colon = cpu.find(':'); colon != std::string::npos)
+        cpu = cpu.substr(colon + 2);
+    std::string mem = read_first_line_with("/proc/meminfo", "MemTotal:");
+    long mem_kb = 0;
+    std::sscanf(mem.c_str(), "MemTotal: %ld", &mem_kb);
+    struct utsname un {};
+    uname(&un);
+    int pmaj = 0, pmin = 0, ppatch = 0;
+    OSRGetPROJVersion(&pmaj, &pmin, &ppatch);
+    char when[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M %Z", std::localtime(&now));
+
+    std::ostringstream machine;
+    machine << "Machine: " << cpu << ", " << sysconf(_SC_NPROCESSORS_ONLN) << " cores, "
+            << format_seconds(double(mem_kb) / 1024 / 1024) << " GiB RAM; " << un.sysname << " "
+            << un.release << "; GDAL " << GDALVersionInfo("RELEASE_NAME") << ", PROJ " << pmaj << "."
+            << pmin << "." << ppatch << ", Qt " << qVersion() << "; " << when << ".";
+    std::ostringstream how;
+    how << "Driven through " << (o.core ? "the core calls of the window's load (no window)"
+                                        : "the window (App, offscreen)")
+        << "; times are the best of " << o.repeat << " runs (" << o.repeat_large
+        << " on the large map), peaks the highest; each part is a process of its own.";
+    return {"## navrik_bench", "", machine.str(), "", how.str()};
+}
+
+// The machine's load average: other work on it shows in every wall-clock time.
+std::string load_average()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    in >> one >> five >> fifteen;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f", one, five, fifteen);
+    return buf;
+}
+
+std::string map_line(const RunOptions& o, long long n)
+{
+    const fs::path shp = map_path(o, n);
+    auto size_mib = [&](const char* ext) {
+        fs::path p = shp;
+        p.replace_extension(ext);
+        std::error_code ec;
+        const auto bytes = fs::file_size(p, ec);
+        return ec ? std::string("?") : format_mib(long(bytes / 1024));
+    };
+    return "Map " + short_count(n) + ": " + shp.filename().string() + ", " + format_count(n) +
+           " parcels, .shp " + size_mib(".shp") + " MiB, .dbf " + size_mib(".dbf") +
+           " MiB (EPSG:5186, CP949 without .cpg; made by navrik_make_cadastre --seed 1).";
+}
+
+Target ratio_target(const std::string& what, double value, double limit, const std::string& unit,
+                    bool known)
+{
+    Target t;
+    t.what = what;
+    t.known = known && std::isfinite(value);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, unit == "x" ? "%.2fx" : "%.3f %s", value, unit.c_str());
+    t.measured = buf;
+    std::snprintf(buf, sizeof buf, unit == "x" ? "<= %.1fx" : "<= %g %s", limit, unit.c_str());
+    t.limit = buf;
+    t.met = t.known && value <= limit;
+    return t;
+}
+
+int run_all(const RunOptions& o)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    fs::create_directories(o.data);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        // Qt wants one and complains on every start without it.
+        const fs::path runtime = o.data / "xdg-runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    for (long long n : {o.small, o.large})
+        if (!ensure_map(o, n)) {
+            std::fprintf(stderr, "bench: cannot make the map of %lld parcels\n", n);
+            return 1;
+        }
+
+    const std::string load_before = load_average();
+    Report report;
+    report.header_lines = machine_lines(o);
+    report.header_lines.push_back("");
+    for (long long n : {o.small, o.large})
+        report.header_lines.push_back(map_line(o, n));
+
+    const std::string small_map = map_path(o, o.small).string();
+    const std::string large_map = map_path(o, o.large).string();
+    const std::string ref_exe = (executable_dir() / "navrik_bench_ogr_reference").string();
+    const std::string small_name = short_count(o.small), large_name = short_count(o.large);
+
+    // Loads and their yardsticks, interleaved so that a busy moment of the
+    // machine does not fall on one side only.
+    auto measure_loads = [&](const std::string& shp, const std::string& name, int repeat,
+                             Measured& ours, Measured& ref, Measured& ogr) {
+        warm_cache(shp);
+        ours = {"load: path to \"로드 완료\" with the found list filled", name, true, {}};
+        ref = {"minimal OGR loop: read, transform to EPSG:4326, keep WKB", name, true, {}};
+        ogr = {"ogr2ogr -f GeoJSON /vsistdout/ -t_srs EPSG:4326 > /dev/null", name, false, {}};
+        for (int r = 0; r < repeat; ++r) {
+            ref.runs.push_back(logged("minimal OGR loop " + name, {ref_exe, shp}));
+            ours.runs.push_back(logged("load " + name, child_args(o, {"load", shp})));
+        }
+        if (o.ogr2ogr)
+            ogr.runs.push_back(logged("ogr2ogr " + name,
+                                      {"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", "-t_srs", "EPSG:4326", shp},
+                                      true));
+    };
+    Measured load_s, ref_s, ogr_s, load_l, ref_l, ogr_l;
+    measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s);
+    measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l);
+
+    Measured search{"search \"" + o.key + "\": on_search to a filled found list", large_name, true, {}};
+    search.runs.push_back(logged("search " + large_name,
+                                 child_args(o, {"search", large_map, o.key, "--repeat", std::to_string(o.repeat)})));
+    warm_cache(small_map);
+    Measured merged{"merged save of 10,000 parcels (on_save_gpx, merge option on)", small_name, true, {}};
+    merged.runs.push_back(logged("merged save 10k",
+                                 child_args(o, {"save", small_map, "merged", "10000", o.key, "--repeat",
+                                                std::to_string(o.repeat)})));
+    Measured single{"per-parcel save of 1,000 parcels (on_save_gpx, merge option off)", small_name, true, {}};
+    single.runs.push_back(logged("per-parcel save 1k",
+                                 child_args(o, {"save", small_map, "single", "1000", o.key, "--repeat",
+                                                std::to_string(o.repeat)})));
+
+    report.parts = {load_s, ref_s, ogr_s, load_l, ref_l, ogr_l, search, merged, single};
+    if (!o.ogr2ogr)
+        report.parts = {load_s, ref_s, load_l, ref_l, search, merged, single};
+
+    const bool small_ok = load_s.ok() && ref_s.ok();
+    report.targets.push_back(ratio_target(small_name + " load time / minimal OGR loop",
+                                          load_s.best_time() / ref_s.best_time(), 1.0, "x", small_ok));
+    report.targets.push_back(ratio_target(small_name + " load peak memory / minimal OGR loop",
+                                          double(load_s.peak_kb()) / double(ref_s.peak_kb()), 1.5, "x",
+                                          small_ok));
+    report.targets.push_back(ratio_target(large_name + " load time / " + small_name + " load time",
+                                          load_l.best_time() / load_s.best_time(), 10.5, "x",
+                                          load_l.ok() && load_s.ok()));
+    {
+        Target t;
+        t.what = large_name + " load peak memory";
+        t.known = load_l.ok();
+        t.measured = format_mib(load_l.peak_kb()) + " MiB";
+        t.limit = "<= 2 GB (1907 MiB)";
+        t.met = t.known && double(load_l.peak_kb()) * 1024.0 <= 2e9;
+        report.targets.push_back(t);
+    }
+    report.targets.push_back(ratio_target(
+        "search listing " + format_count((long long)(search.ok() ? search.best_run()->number("found_rows") : 0)) +
+            " matches on " + large_name,
+        search.best_time(), 0.2, "s", search.ok()));
+    report.targets.push_back(ratio_target("merged save of 10,000 parcels", merged.best_time(), 1.0, "s", merged.ok()));
+    report.targets.push_back(ratio_target("per-parcel save of 1,000 parcels", single.best_time(), 1.0, "s", single.ok()));
+
+    if (small_ok && ogr_s.ok()) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "For comparison, ogr2ogr takes %.2fx and %.2fx the time of our load on the %s and %s maps.",
+                      ogr_s.best_time() / load_s.best_time(),
+                      ogr_l.ok() && load_l.ok() ? ogr_l.best_time() / load_l.best_time() : NAN,
+                      small_name.c_str(), large_name.c_str());
+        report.notes.push_back(buf);
+    }
+    if (small_ok) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "CPU time of our %s load / the minimal loop's: %.2fx (%.3f s / %.3f s).",
+                      small_name.c_str(), load_s.best_run()->number("cpu_s") / ref_s.best_run()->number("cpu_s"),
+                      load_s.best_run()->number("cpu_s"), ref_s.best_run()->number("cpu_s"));
+        report.notes.push_back(buf);
+    }
+    report.notes.push_back("Time s of the load, the loop and the search/save is the measured span inside the process "
+                           "(start-up excluded; GDAL drivers registered before); ogr2ogr's is its whole run.");
+    report.notes.push_back("Peak RSS (process) is the kernel's maximum resident set of the part's process; "
+                           "(part) is the peak within the measured span only, where a load or setup came before it.");
+
+    report.notes.push_back("Load average (1, 5, 15 min) at the start: " + load_before + "; at the end: " +
+                           load_average() + ". On a machine busy with other work the times grow.");
+    const std::string text = render_markdown(report);
+    std::cout << text << std::flush;
+    if (!o.out.empty())
+        std::ofstream(o.out) << text;
+    bool all_ok = true;
+    for (const Measured& m : report.parts)
+        all_ok = all_ok && m.ok();
+    return all_ok ? 0 : 1;
+}
+
+bool parse_int(const char* text, long long& value)
+{
+    char* end = nullptr;
+    value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && value > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    std::vector<std::string> positional;
+    RunOptions run;
+    run.data = executable_dir().parent_path() / "bench-data";
+    PartOptions part;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        long long v = 0;
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--core") {
+            run.core = part.core = true;
+        } else if (a == "--no-ogr2ogr") {
+            run.ogr2ogr = false;
+        } else if (a == "--repeat" || a == "--repeat-large" || a == "--small" || a == "--large") {
+            const char* t = value();
+            if (!t || !parse_int(t, v))
+                return usage();
+            if (a == "--repeat")
+                run.repeat = part.repeat = int(v);
+            else if (a == "--repeat-large")
+                run.repeat_large = int(v);
+            else if (a == "--small")
+                run.small = v;
+            else
+                run.large = v;
+        } else if (a == "--data" || a == "--key" || a == "--out") {
+            const char* t = value();
+            if (!t)
+                return usage();
+            if (a == "--data")
+                run.data = t;
+            else if (a == "--key")
+                run.key = t;
+            else
+                run.out = t;
+        } else if (a.rfind("--", 0) == 0) {
+            return usage();
+        } else {
+            positional.push_back(a);
+        }
+    }
+
+    if (command == "run" && positional.empty())
+        return run_all(run);
+    if (command == "load" && positional.size() == 1)
+        return part_load(positional[0], part);
+    if (command == "search" && positional.size() == 2)
+        return part_search(positional[0], positional[1], part);
+    long long count = 0;
+    if (command == "save" && positional.size() == 4 &&
+        (positional[1] == "merged" || positional[1] == "single") && parse_int(positional[2].c_str(), count))
+        return part_save(positional[0], positional[1] == "merged", int(count), positional[3], part);
+    return usage();
+}

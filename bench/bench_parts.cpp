@@ -1,0 +1,443 @@
+#include "bench_parts.h"
+
+#include "bench_memory.h"
+
+#include "app/app.h"
+#include "app/application.h"
+#include "app/dialogs.h"
+#include "app/gdal_proj_env.h"
+#include "app/parcel_list_view.h"
+#include "cadastral/cadastral_load.h"
+#include "cadastral/gdal_owners.h"
+#include "gpx/save_gpx.h"
+#include "selection/parcel_search.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace navrik::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void put(const char* key, const QString& value)
+{
+    // One line per value: the driver splits on newlines.
+    QString line = value;
+    line.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    std::printf("%s=%s\n", key, line.toUtf8().constData());
+}
+
+void put(const char* key, double value)
+{
+    std::printf("%s=%.6f\n", key, value);
+}
+
+void put(const char* key, long long value)
+{
+    std::printf("%s=%lld\n", key, value);
+}
+
+QString join_times(const std::vector<double>& times)
+{
+    QStringList parts;
+    for (double t : times)
+        parts << QString::number(t, 'f', 4);
+    return parts.join(QLatin1Char(','));
+}
+
+// Ends the process at once: freeing millions of parcels one by one would only
+// make the driver wait.
+[[noreturn]] void finish(bool ok)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+}
+
+// The same, leaving no temporary folder behind.
+[[noreturn]] void finish_in(QTemporaryDir& dir, bool ok)
+{
+    dir.remove();
+    finish(ok);
+}
+
+// Every box the window would show, recorded instead of shown.
+class RecordingDialogs final : public Dialogs {
+public:
+    void message(BoxKind, const QString& title, const QString& text, QWidget*) override
+    {
+        boxes.push_back(title + QStringLiteral(": ") + text);
+    }
+    std::optional<QString> open_file(QWidget*, const QString&, const QStringList&) override
+    {
+        return std::nullopt;
+    }
+    bool open_url(const QUrl&) override { return false; }
+
+    std::vector<QString> boxes;
+};
+
+// The program's start-up, as main does it, with the window shown offscreen.
+class Session {
+public:
+    Session()
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        _set_gdal_proj_env();
+        ensure_gdal_drivers();
+        // Qt gets no arguments of ours to interpret.
+        static int qt_argc = 1;
+        static char qt_name[] = "navrik_bench";
+        static char* qt_argv[] = {qt_name, nullptr};
+        application_ = std::make_unique<Application>(qt_argc, qt_argv);
+        app_ = std::make_unique<App>(&dialogs_);
+        app_->show();
+        settle();
+    }
+
+    App& app() { return *app_; }
+    RecordingDialogs& dialogs() { return dialogs_; }
+
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    // The window's own way: writing the path schedules the load on the event
+    // loop. Returns once the load has ended.
+    bool load_through_events(const QString& path)
+    {
+        auto done = std::make_shared<bool>(false);
+        app_->status_var.observe([done](const QString& status) {
+            if (status.startsWith(QStringLiteral("로드 완료:")))
+                *done = true;
+        });
+        const std::size_t boxes_before = dialogs_.boxes.size();
+        app_->shp_path_var.set(path);
+        QElapsedTimer waited;
+        waited.start();
+        while (!*done && dialogs_.boxes.size() == boxes_before && waited.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        const bool ok = *done;
+        *done = true;  // later status texts do not matter
+        settle();
+        return ok;
+    }
+
+    void report_boxes() const
+    {
+        put("boxes", static_cast<long long>(dialogs_.boxes.size()));
+        if (!dialogs_.boxes.empty())
+            put("last_box", dialogs_.boxes.back());
+    }
+
+private:
+    RecordingDialogs dialogs_;
+    std::unique_ptr<Application> application_;
+    std::unique_ptr<App> app_;
+};
+
+// The load as the window's load_cadastral makes it, without the window.
+struct CoreLoad {
+    std::optional<CadastralLayer> layer;
+    FeatureItems items;
+    Positions found;
+    QString status;
+};
+
+bool core_load(const QString& path, CoreLoad& out)
+{
+    const LoadPrecheck check = precheck_shapefile_set(path, QStringLiteral("AUTO"));
+    if (check.next != LoadPrecheck::Next::Read) {
+        out.status = check.stop.status.value_or(QStringLiteral("precheck stopped"));
+        return false;
+    }
+    // The time and memory after each step, to see where a load spends them.
+    const auto start = Clock::now();
+    const auto step = [&](const char* name) {
+        std::printf("step_%s_s=%.6f\nstep_%s_rss_kb=%ld\n", name, seconds_since(start), name,
+                    current_rss_kb());
+    };
+    out.layer.emplace(_read_gdf_with_encoding(check.shp_path, QStringLiteral("auto")));
+    step("read");
+    _restore_crs(*out.layer, QStringLiteral("AUTO"));
+    const QString column = choose_name_column(out.layer->attribute_columns(), QString());
+    out.items = _build_items_from_gdf(*out.layer, column);
+    step("build");
+    out.found = search_parcels(out.items, QString()).positions;
+    out.status = QStringLiteral("로드 완료: %1건 | CRS: %2").arg(out.items.size()).arg(out.layer->crs_text());
+    return true;
+}
+
+int row_count(App& app)
+{
+    return app.lst_left->model()->rowCount();
+}
+
+// A temporary folder holding links to the map's files, so that the save writes
+// there (the output folder is the folder of the path in the window).
+QString linked_copy(const QTemporaryDir& dir, const QString& shp_path)
+{
+    const QFileInfo shp(shp_path);
+    const QString base = shp.completeBaseName();
+    for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+        const QString from = shp.absolutePath() + QLatin1Char('/') + base + QLatin1String(ext);
+        if (QFileInfo::exists(from))
+            QFile::link(from, dir.filePath(base + QLatin1String(ext)));
+    }
+    return dir.filePath(base + QStringLiteral(".shp"));
+}
+
+void remove_gpx(const QString& folder)
+{
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.gpx")}, QDir::Files))
+        dir.remove(name);
+}
+
+void report_gpx(const QString& folder)
+{
+    QDir dir(folder);
+    long long bytes = 0;
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.gpx")}, QDir::Files);
+    for (const QFileInfo& f : files)
+        bytes += f.size();
+    put("gpx_files", static_cast<long long>(files.size()));
+    put("gpx_bytes", bytes);
+}
+
+}  // namespace
+
+int part_load(const std::string& shp_path, const PartOptions& options)
+{
+    const QString path = QString::fromStdString(shp_path);
+    if (options.core) {
+        ensure_gdal_drivers();
+        const long before = current_rss_kb();
+        reset_peak_rss();
+        CoreLoad load;
+        const double cpu_start = process_cpu_s();
+        const auto start = Clock::now();
+        const bool ok = core_load(path, load);
+        const double took = seconds_since(start);
+        put("time_s", took);
+        put("cpu_s", process_cpu_s() - cpu_start);
+        put("phase_peak_kb", static_cast<long long>(peak_rss_kb()));
+        put("rss_before_kb", static_cast<long long>(before));
+        put("rss_after_kb", static_cast<long long>(current_rss_kb()));
+        put("status", load.status);
+        put("items", static_cast<long long>(load.items.size()));
+        put("found_rows", static_cast<long long>(load.found.size()));
+        finish(ok && !load.items.empty());
+    }
+
+    Session session;
+    App& app = session.app();
+    const long before = current_rss_kb();
+    reset_peak_rss();
+    const double cpu_start = process_cpu_s();
+    const auto start = Clock::now();
+    app.shp_path_var.set(path);  // as typing or the file dialog writes it
+    app.load_cadastral();        // what the 50 ms timer then runs
+    const double took = seconds_since(start);
+    put("time_s", took);
+    put("cpu_s", process_cpu_s() - cpu_start);
+    put("phase_peak_kb", static_cast<long long>(peak_rss_kb()));
+    put("rss_before_kb", static_cast<long long>(before));
+    put("rss_after_kb", static_cast<long long>(current_rss_kb()));
+    const QString status = app.status_var.get();
+    put("status", status);
+    put("items", static_cast<long long>(app._items.size()));
+    put("found_rows", static_cast<long long>(row_count(app)));
+    session.report_boxes();
+    const bool ok = status.startsWith(QStringLiteral("로드 완료:")) && !app._items.empty() &&
+                    row_count(app) == int(std::min<std::size_t>(app._items.size(), 500));
+    finish(ok);
+}
+
+int part_search(const std::string& shp_path, const std::string& key,
+                const PartOptions& options)
+{
+    const QString path = QString::fromStdString(shp_path);
+    const QString text = QString::fromStdString(key);
+    std::vector<double> times;
+    long long peak = 0;
+    if (options.core) {
+        ensure_gdal_drivers();
+        CoreLoad load;
+        if (!core_load(path, load)) {
+            put("status", load.status);
+            finish(false);
+        }
+        SearchResult result;
+        Positions rows;  // what the found list would be filled from
+        for (int r = 0; r < options.repeat; ++r) {
+            reset_peak_rss();
+            const auto start = Clock::now();
+            result = search_parcels(load.items, text);
+            rows = std::move(result.positions);
+            times.push_back(seconds_since(start));
+            peak = std::max(peak, static_cast<long long>(peak_rss_kb()));
+        }
+        put("found_rows", static_cast<long long>(rows.size()));
+        put("time_s", *std::min_element(times.begin(), times.end()));
+        put("times_s", join_times(times));
+        put("phase_peak_kb", peak);
+        put("status", result.status);
+        finish(result.status.startsWith(QStringLiteral("검색 결과:")));
+    }
+
+    Session session;
+    App& app = session.app();
+    if (!session.load_through_events(path)) {
+        put("status", app.status_var.get());
+        session.report_boxes();
+        finish(false);
+    }
+    app.search_var.set(text);  // as typed into the search entry
+    session.settle();
+    std::vector<double> paints;
+    for (int r = 0; r < options.repeat; ++r) {
+        reset_peak_rss();
+        const auto start = Clock::now();
+        app.on_search();  // as the search button or Enter runs it
+        times.push_back(seconds_since(start));
+        // What follows on the event loop before the list is on screen again.
+        const auto paint_start = Clock::now();
+        app.lst_left->viewport()->repaint();
+        session.settle();
+        paints.push_back(seconds_since(paint_start));
+        peak = std::max(peak, static_cast<long long>(peak_rss_kb()));
+    }
+    const QString status = app.status_var.get();
+    put("time_s", *std::min_element(times.begin(), times.end()));
+    put("times_s", join_times(times));
+    put("paint_s", *std::min_element(paints.begin(), paints.end()));
+    put("phase_peak_kb", peak);
+    put("status", status);
+    put("found_rows", static_cast<long long>(row_count(app)));
+    put("items", static_cast<long long>(app._items.size()));
+    session.report_boxes();
+    finish(status == QStringLiteral("검색 결과: %1건").arg(row_count(app)) && row_count(app) > 0);
+}
+
+int part_save(const std::string& shp_path, bool merged, int count,
+              const std::string& key, const PartOptions& options)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        finish_in(dir, false);
+    }
+    const QString path = linked_copy(dir, QString::fromStdString(shp_path));
+    const QString text = QString::fromStdString(key);
+    std::vector<double> times;
+    long long peak = 0;
+    bool ok = true;
+
+    if (options.core) {
+        ensure_gdal_drivers();
+        CoreLoad load;
+        if (!core_load(path, load)) {
+            put("status", load.status);
+            finish_in(dir, false);
+        }
+        Positions selection = search_parcels(load.items, text).positions;
+        if (qsizetype(selection.size()) < count) {
+            std::fprintf(stderr, "only %zu parcels match\n", selection.size());
+            finish_in(dir, false);
+        }
+        selection.resize(std::size_t(count));
+        SaveOptions save;
+        save.shp_path_text = path;
+        save.corner_angle_text = QStringLiteral("12");
+        save.corners_only = true;
+        save.merge_one = merged;
+        Outcome outcome;
+        for (int r = 0; r < options.repeat; ++r) {
+            remove_gpx(dir.path());
+            reset_peak_rss();
+            const auto start = Clock::now();
+            outcome = save_gpx(load.items, selection, save);
+            times.push_back(seconds_since(start));
+            peak = std::max(peak, static_cast<long long>(peak_rss_kb()));
+            ok = ok && outcome.box && outcome.box->title == QStringLiteral("저장 완료");
+        }
+        put("time_s", *std::min_element(times.begin(), times.end()));
+        put("times_s", join_times(times));
+        put("phase_peak_kb", peak);
+        put("status", outcome.status.value_or(QString()));
+        put("selected", static_cast<long long>(selection.size()));
+        report_gpx(dir.path());
+        finish_in(dir, ok);
+    }
+
+    Session session;
+    App& app = session.app();
+    if (!session.load_through_events(path)) {
+        put("status", app.status_var.get());
+        session.report_boxes();
+        finish_in(dir, false);
+    }
+    app.search_var.set(text);
+    app.on_search();
+    if (row_count(app) < count) {
+        std::fprintf(stderr, "only %d parcels match\n", row_count(app));
+        finish_in(dir, false);
+    }
+    // The user's pick: the first `count` rows of the found list, then "추가 ▶▶".
+    QAbstractItemModel* model = app.lst_left->model();
+    app.lst_left->selectionModel()->select(
+        QItemSelection(model->index(0, 0), model->index(count - 1, 0)),
+        QItemSelectionModel::ClearAndSelect);
+    const auto add_start = Clock::now();
+    app.on_add_to_right();
+    put("add_s", seconds_since(add_start));
+    app.merge_one_var.set(merged);  // the merge check box
+    session.settle();
+    const std::size_t boxes_before = session.dialogs().boxes.size();
+    for (int r = 0; r < options.repeat; ++r) {
+        remove_gpx(dir.path());
+        reset_peak_rss();
+        const auto start = Clock::now();
+        app.on_save_gpx();  // the "GPX 저장" button
+        times.push_back(seconds_since(start));
+        peak = std::max(peak, static_cast<long long>(peak_rss_kb()));
+        const auto& boxes = session.dialogs().boxes;
+        ok = ok && boxes.size() == boxes_before + std::size_t(r) + 1 &&
+             boxes.back().startsWith(QStringLiteral("저장 완료:"));
+    }
+    put("time_s", *std::min_element(times.begin(), times.end()));
+    put("times_s", join_times(times));
+    put("phase_peak_kb", peak);
+    put("status", app.status_var.get());
+    put("selected", static_cast<long long>(app._right_idx.size()));
+    session.report_boxes();
+    report_gpx(dir.path());
+    ok = ok && qsizetype(app._right_idx.size()) == count;
+    dir.remove();
+    finish_in(dir, ok);
+}
+
+}  // namespace navrik::bench

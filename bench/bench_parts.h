@@ -1,0 +1,28 @@
+#pragma once
+
+// The measured parts, each run in a process of its own by navrik_bench. Each
+// prints key=value lines on standard output: time_s (the measured span),
+// phase_peak_kb (peak memory of that span, where the kernel can reset the peak),
+// and what was reached (status text, item and row counts). Exit code 0 only when
+// the part reached its intended end.
+
+#include <string>
+
+namespace navrik::bench {
+
+struct PartOptions {
+    bool core = false;  // drive the core calls instead of the window
+    int repeat = 1;     // for search and save: runs within the one process
+};
+
+// From writing the path to "로드 완료: ..." with the found list filled.
+int part_load(const std::string& shp_path, const PartOptions& options);
+// Loads (not measured), then one search for `key` to a filled found list.
+int part_search(const std::string& shp_path, const std::string& key,
+                const PartOptions& options);
+// Loads from a temporary folder (not measured), selects the first `count` parcels
+// that match `key`, then saves them merged or one pair per parcel into that folder.
+int part_save(const std::string& shp_path, bool merged, int count,
+              const std::string& key, const PartOptions& options);
+
+}  // namespace navrik::bench
