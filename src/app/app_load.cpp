@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/var_binding.h"
+#include "app/vector_state.h"
 #include "cadastral/whitespace.h"
 #include "common/error.h"
 
@@ -26,6 +27,7 @@ ProgressFn App::_status_progress(int from_percent, int to_percent)
         shown_percent_ = shown;
         _set_status(QStringLiteral("지적도 로드 중... %1%").arg(shown));
         lbl_status->repaint();
+        clear_upper_vector_state();
     };
 }
 
@@ -51,6 +53,7 @@ void App::load_cadastral()
 
     _set_status(QStringLiteral("지적도 로드 중..."));
     lbl_status->repaint();
+    clear_upper_vector_state();
     load_clock_.start();
     shown_percent_ = -1;
 
