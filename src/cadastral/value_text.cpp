@@ -71,8 +71,22 @@ std::string_view real_text(double value, ValueTextBuffer& buf)
 
 std::string_view date_text(int year, int month, int day, ValueTextBuffer& buf)
 {
-    const int n = std::snprintf(buf.data, sizeof buf.data, "%04d-%02d-%02d", year, month, day);
-    return {buf.data, std::size_t(n > 0 ? n : 0)};
+    // By hand: snprintf was a noticeable share of loading a map with a date column.
+    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99) {
+        const int n = std::snprintf(buf.data, sizeof buf.data, "%04d-%02d-%02d", year, month, day);
+        return {buf.data, std::size_t(n > 0 ? n : 0)};
+    }
+    const auto two = [](char* p, int v) {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    };
+    two(buf.data, year / 100);
+    two(buf.data + 2, year % 100);
+    buf.data[4] = '-';
+    two(buf.data + 5, month);
+    buf.data[7] = '-';
+    two(buf.data + 8, day);
+    return {buf.data, 10};
 }
 
 }  // namespace navrik
