@@ -13,6 +13,7 @@
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace navrik {
 namespace {
@@ -137,6 +138,28 @@ TEST(WriteGpxFile, BrokenWriteKeepsTheEarlierFile)
     EXPECT_EQ(test::file_bytes(target), QByteArray("earlier file"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"x.gpx"});
+}
+
+// The temporary file behind the replacement is private; the GPX must not stay so.
+TEST(WriteGpxFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirPermissions)
+{
+    const auto mode_of = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    QTemporaryDir dir;
+    const auto doc = one_track({{37, 127}, {37.1, 127.1}});
+    const mode_t saved = ::umask(027);
+    write_gpx_file(dir.filePath("new.gpx"), doc);
+    ::umask(saved);
+    EXPECT_EQ(mode_of(dir.filePath("new.gpx")), 0640u);
+
+    const QString kept = dir.filePath("kept.gpx");
+    put_file(kept, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0604), 0);
+    write_gpx_file(kept, doc);
+    EXPECT_EQ(mode_of(kept), 0604u);
 }
 
 TEST(WriteGpxFile, NamesWithCharactersXmlCannotCarry)
