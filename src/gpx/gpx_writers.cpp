@@ -2,9 +2,10 @@
 
 #include "common/app_info.h"
 #include "common/error.h"
-#include "geometry/extract_corner_points.h"
+#include "geometry/corner_points.h"
 #include "geometry/geom_to_lines.h"
 #include "geometry/line_coordinates.h"
+#include "gpx/lon_lat_range.h"
 #include "gpx/write_gpx_file.h"
 
 namespace navrik {
@@ -47,7 +48,13 @@ int add_corner_waypoints(const GeosContext& context, const FeatureItem& item,
 {
     int counter = 0;
     for (const GeosGeometry& line : lines) {
-        for (const LonLat& p : _extract_corner_points(context, line.get(), corner_angle, corners_only)) {
+        const std::vector<XY> coords = line_coordinates(context, line.get());
+        // A NaN vertex never counts as a corner and would silently drop out of the
+        // file; the parcel's coordinates are refused as a whole instead.
+        for (const XY& p : coords)
+            if (!is_lon_lat(p.y, p.x))
+                throw_out_of_lon_lat_range();
+        for (const LonLat& p : extract_corner_points(coords, corner_angle, corners_only)) {
             ++counter;
             document.waypoints.push_back(
                 GpxWaypoint{p.lat, p.lon, item.name_raw + u'-' + QString::number(counter)});

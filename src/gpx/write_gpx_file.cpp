@@ -1,6 +1,7 @@
 #include "gpx/write_gpx_file.h"
 
 #include "common/error.h"
+#include "gpx/lon_lat_range.h"
 #include "gpx/serialize_gpx.h"
 
 #include <QFile>
@@ -17,29 +18,19 @@ namespace navrik {
 
 namespace {
 
-bool in_range(double lat, double lon)
-{
-    // Written so that NaN fails too.
-    return std::isfinite(lat) && std::isfinite(lon) && lat >= -90.0 && lat <= 90.0 &&
-           lon >= -180.0 && lon <= 180.0;
-}
-
 // Projected metres fed in under a wrong input coordinate system end up here: such a
 // file would be useless and invalid GPX, so it is refused as a whole.
 void check_coordinates(const GpxDocument& document)
 {
-    const auto refuse = [] {
-        throw Error(QStringLiteral("좌표가 경위도 범위를 벗어났습니다. 입력좌표계를 확인하세요."));
-    };
     for (const GpxWaypoint& wpt : document.waypoints) {
-        if (!in_range(wpt.lat, wpt.lon))
-            refuse();
+        if (!is_lon_lat(wpt.lat, wpt.lon))
+            throw_out_of_lon_lat_range();
     }
     for (const GpxTrack& trk : document.tracks) {
         for (const GpxSegment& seg : trk.segments) {
             for (const GpxTrackPoint& pt : seg.points) {
-                if (!in_range(pt.lat, pt.lon))
-                    refuse();
+                if (!is_lon_lat(pt.lat, pt.lon))
+                    throw_out_of_lon_lat_range();
             }
         }
     }
