@@ -3,6 +3,7 @@
 #include "gpx/gpx_decimal.h"
 #include "gpx/xml_safe_text.h"
 
+#include <QStringList>
 #include <QXmlStreamWriter>
 
 namespace navrik {
@@ -16,6 +17,20 @@ void write_position(QXmlStreamWriter& xml, double lat, double lon)
     xml.writeAttribute(QStringLiteral("lat"), gpx_decimal(lat));
     // GPX longitudes lie in [-180, 180): the antimeridian is written as -180, the same place.
     xml.writeAttribute(QStringLiteral("lon"), gpx_decimal(lon == 180.0 ? -180.0 : lon));
+}
+
+// XML readers turn a literal carriage return into a line feed, so a lot number
+// holding one would come back changed; it is written as a character reference.
+void write_name(QXmlStreamWriter& xml, const QString& name)
+{
+    xml.writeStartElement(QStringLiteral("name"));
+    const QStringList parts = xml_safe_text(name).split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        xml.writeCharacters(parts[i]);
+    }
+    xml.writeEndElement();
 }
 
 }  // namespace
@@ -36,13 +51,13 @@ QByteArray serialize_gpx(const GpxDocument& document)
     for (const GpxWaypoint& wpt : document.waypoints) {
         xml.writeStartElement(QStringLiteral("wpt"));
         write_position(xml, wpt.lat, wpt.lon);
-        xml.writeTextElement(QStringLiteral("name"), xml_safe_text(wpt.name));
+        write_name(xml, wpt.name);
         xml.writeEndElement();
     }
 
     for (const GpxTrack& trk : document.tracks) {
         xml.writeStartElement(QStringLiteral("trk"));
-        xml.writeTextElement(QStringLiteral("name"), xml_safe_text(trk.name));
+        write_name(xml, trk.name);
         for (const GpxSegment& seg : trk.segments) {
             xml.writeStartElement(QStringLiteral("trkseg"));
             for (const GpxTrackPoint& pt : seg.points) {
