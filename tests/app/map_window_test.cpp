@@ -31,15 +31,15 @@ protected:
     QString write_map(const QString& base, const QStringList& lots,
                       const std::function<void(test::ShapefileSpec&)>& adjust = {})
     {
-        test::ShapefileSpec spec;
-        spec.base_name = base;
-        spec.fields = {{"PNU"}, {"JIBUN"}};
+        test::ShapefileSpec set;
+        set.base_name = base;
+        set.fields = {{"PNU"}, {"JIBUN"}};
         for (int i = 0; i < lots.size(); ++i)
-            spec.rows.push_back({{QStringLiteral("41%1").arg(i, 3, 10, QLatin1Char('0')), lots[i]},
+            set.rows.push_back({{QStringLiteral("41%1").arg(i, 3, 10, QLatin1Char('0')), lots[i]},
                                  test::square_wkt(200000 + 20 * i, 500000, 10)});
         if (adjust)
-            adjust(spec);
-        return test::write_shapefile_set(dir.path(), spec);
+            adjust(set);
+        return test::write_shapefile_set(dir.path(), set);
     }
 
     // Writes the path as the user's typing would and waits for the load it schedules.
