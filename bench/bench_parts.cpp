@@ -227,6 +227,16 @@ void report_gpx(const QString& folder)
     put("gpx_bytes", bytes);
 }
 
+// Time, CPU time and memory of a load, under the keys the report reads.
+void put_load_span(Clock::time_point start, double cpu_start, long rss_before_kb)
+{
+    put("time_s", seconds_since(start));
+    put("cpu_s", process_cpu_s() - cpu_start);
+    put("phase_peak_kb", static_cast<long long>(peak_rss_kb()));
+    put("rss_before_kb", static_cast<long long>(rss_before_kb));
+    put("rss_after_kb", static_cast<long long>(current_rss_kb()));
+}
+
 }  // namespace
 
 int part_load(const std::string& shp_path, const PartOptions& options)
@@ -240,12 +250,7 @@ int part_load(const std::string& shp_path, const PartOptions& options)
         const double cpu_start = process_cpu_s();
         const auto start = Clock::now();
         const bool ok = core_load(path, load);
-        const double took = seconds_since(start);
-        put("time_s", took);
-        put("cpu_s", process_cpu_s() - cpu_start);
-        put("phase_peak_kb", static_cast<long long>(peak_rss_kb()));
-        put("rss_before_kb", static_cast<long long>(before));
-        put("rss_after_kb", static_cast<long long>(current_rss_kb()));
+        put_load_span(start, cpu_start, before);
         put("status", load.status);
         put("items", static_cast<long long>(load.items.size()));
         put("found_rows", static_cast<long long>(load.found.size()));
@@ -260,12 +265,7 @@ int part_load(const std::string& shp_path, const PartOptions& options)
     const auto start = Clock::now();
     app.shp_path_var.set(path);  // as typing or the file dialog writes it
     app.load_cadastral();        // what the 50 ms timer then runs
-    const double took = seconds_since(start);
-    put("time_s", took);
-    put("cpu_s", process_cpu_s() - cpu_start);
-    put("phase_peak_kb", static_cast<long long>(peak_rss_kb()));
-    put("rss_before_kb", static_cast<long long>(before));
-    put("rss_after_kb", static_cast<long long>(current_rss_kb()));
+    put_load_span(start, cpu_start, before);
     const QString status = app.status_var.get();
     put("status", status);
     put("items", static_cast<long long>(app._items.size()));
