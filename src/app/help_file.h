@@ -31,7 +31,4 @@ QString decode_help_text(const QByteArray& bytes);
 // The whole file decoded as above; nothing when it cannot be read.
 std::optional<QString> read_help_text(const QString& path);
 
-// CP949 to text, U+FFFD in place of each invalid byte (or incomplete tail).
-QString decode_cp949_lenient(const QByteArray& bytes);
-
 }  // namespace navrik

@@ -148,4 +148,55 @@ std::optional<QString> decode_strict(QByteArrayView bytes, TextEncoding enc)
     return text_of_utf8(utf8);
 }
 
+namespace {
+
+// An iconv conversion handle, closed with its owner.
+class IconvHandle {
+public:
+    IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~IconvHandle()
+    {
+        if (ok())
+            iconv_close(handle_);
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    bool ok() const { return handle_ != kNoConverter; }
+    iconv_t get() const { return handle_; }
+
+private:
+    iconv_t handle_;
+};
+
+}  // namespace
+
+QString decode_cp949_replacing(QByteArrayView bytes)
+{
+    IconvHandle cd("UTF-8", "CP949");
+    if (!cd.ok())
+        return QString(bytes.size(), QChar::ReplacementCharacter);
+    QByteArray out;
+    out.reserve(bytes.size() * 3 / 2 + 16);
+    const QByteArray replacement = QStringLiteral("\uFFFD").toUtf8();
+    char* in = const_cast<char*>(bytes.data());
+    size_t in_left = size_t(bytes.size());
+    char buffer[4096];
+    while (in_left > 0) {
+        char* dst = buffer;
+        size_t dst_left = sizeof buffer;
+        const size_t rc = iconv(cd.get(), &in, &in_left, &dst, &dst_left);
+        out.append(buffer, dst - buffer);
+        if (rc != size_t(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        out.append(replacement);
+        if (errno == EINVAL)  // a lead byte with nothing after it
+            break;
+        ++in;  // EILSEQ: drop one byte and go on from the next
+        --in_left;
+    }
+    return QString::fromUtf8(out);
+}
+
 }  // namespace navrik

@@ -50,4 +50,8 @@ private:
 // invalid there. Never throws for bad input (only when the C library lacks CP949).
 std::optional<QString> decode_strict(QByteArrayView bytes, TextEncoding enc);
 
+// CP949 with every sequence that it does not define replaced by U+FFFD: for text
+// shown as it is (the help file), not for data that must be exact.
+QString decode_cp949_replacing(QByteArrayView bytes);
+
 }  // namespace navrik
