@@ -30,7 +30,7 @@ QVariant ParcelListModel::data(const QModelIndex& index, int role) const
     // between must not read past its end.
     if (position < 0 || std::size_t(position) >= items_->size())
         return {};
-    return (*items_)[std::size_t(position)].name_raw;
+    return items_->name_raw(position);
 }
 
 }  // namespace navrik

@@ -1,6 +1,7 @@
 #include "cadastral/cadastral_load.h"
 
 #include "cadastral/cadastral_layer_impl.h"
+#include "cadastral/feature_items_data.h"
 #include "cadastral/normalize_key.h"
 #include "cadastral/progress_ticker.h"
 #include "cadastral/text_decoding.h"
@@ -28,34 +29,43 @@ constexpr qsizetype kMinRowsForTwoThreads = 20000;
 // source CRS (all of them at the first build, none later), then makes the parcels.
 class ItemsBuilder {
 public:
-    ItemsBuilder(const CadastralLayer::Impl& impl, const AttributeColumn& names)
-        : impl_(impl), store_(impl.geometries), names_(names) {}
+    ItemsBuilder(const CadastralLayer::Impl& impl, qsizetype name_column)
+        : impl_(impl), store_(*impl.geometries), table_(*impl.attributes), name_column_(name_column)
+    {
+    }
 
     FeatureItems build(const ProgressFn& progress)
     {
         const qsizetype rows = store_.rows();
-        FeatureItems items;
-        items.reserve(std::size_t(rows));
+        auto data = std::make_shared<FeatureItems::Data>();
+        data->attributes = impl_.attributes;
+        data->geometries = impl_.geometries;
+        data->name_column = name_column_;
+        data->rows.reserve(std::size_t(rows));
+        data->key_ends.reserve(std::size_t(rows));
         ProgressTicker ticker(progress, rows);
         for (qsizetype a = 0; a < rows; a += kChunkRows) {
             const qsizetype b = qMin(rows, a + kChunkRows);
             const qsizetype block = GeometryStore::block_of(a);
             if (!store_.converted(block)) {
+                if (a % GeometryStore::kRowsPerBlock == 0)
+                    store_.begin_block(block);
                 convert(a, b);
                 if (b == rows || b % GeometryStore::kRowsPerBlock == 0)
                     store_.finish_block(block);
             }
-            make_items(a, b, items);
+            make_items(a, b, *data);
             ticker.update(b);
         }
-        return items;
+        data->keys.squeeze();
+        return FeatureItems(std::move(data));
     }
 
 private:
     struct Pending {
         qsizetype row;
-        std::size_t wkb_size;
-        std::size_t first_point;
+        std::size_t wkb_size;  // 0: no geometry, or an empty one
+        std::size_t points;
     };
 
     // Every geometry of rows [begin, end), whatever its lot number (a later build
@@ -67,56 +77,58 @@ private:
         pending_.clear();
         for (qsizetype r = begin; r < end; ++r) {
             const QByteArrayView geom = store_.source(r);
-            if (geom.isEmpty())
-                continue;  // no geometry
+            std::size_t size = 0;
             const std::size_t first = xs_.size();
-            const auto size = wkb_collect_xy(geom, xs_, ys_);
-            if (!size)
-                throw Error(wgs84_failure(QStringLiteral("%1행의 도형을 읽을 수 없습니다.").arg(r + 1)));
-            if (xs_.size() == first)
-                continue;  // empty geometry: stays without a converted form
-            pending_.push_back({r, *size, first});
+            if (!geom.isEmpty()) {
+                const auto wkb_size = wkb_collect_xy(geom, xs_, ys_);
+                if (!wkb_size)
+                    throw Error(wgs84_failure(QStringLiteral("%1행의 도형을 읽을 수 없습니다.").arg(r + 1)));
+                if (xs_.size() > first)
+                    size = *wkb_size;  // otherwise empty: stays without a converted form
+            }
+            pending_.push_back({r, size, xs_.size() - first});
         }
-        if (pending_.empty())
-            return;
 
-        ok_.resize(xs_.size());
-        transformer().transform(xs_.size(), xs_.data(), ys_.data(), ok_.data());
-        for (std::size_t i = 0; i < xs_.size(); ++i) {
-            if (ok_[i])
-                continue;
-            qsizetype row = pending_.front().row;
-            for (const Pending& p : pending_)
-                if (p.first_point <= i)
-                    row = p.row;
-            throw Error(wgs84_failure(QStringLiteral("%1행의 좌표를 변환할 수 없습니다.").arg(row + 1)));
+        const std::size_t n = xs_.size();
+        for (std::size_t i = 0; i < n; ++i)
+            store_.source_extent.add(xs_[i], ys_[i]);
+        ok_.resize(n);
+        if (n > 0)
+            transformer().transform(n, xs_.data(), ys_.data(), ok_.data());
+        std::size_t point = 0;
+        for (const Pending& p : pending_) {
+            for (std::size_t i = point; i < point + p.points; ++i)
+                if (!ok_[i])
+                    throw Error(wgs84_failure(QStringLiteral("%1행의 좌표를 변환할 수 없습니다.").arg(p.row + 1)));
+            point += p.points;
         }
+        for (std::size_t i = 0; i < n; ++i)
+            store_.wgs84_extent.add(xs_[i], ys_[i]);
 
         const double* x = xs_.data();
         const double* y = ys_.data();
         for (const Pending& p : pending_) {
-            QByteArray wkb(qsizetype(p.wkb_size), Qt::Uninitialized);
-            wkb_write_2d(store_.source(p.row), x, y, wkb.data());
-            store_.set_wgs84(p.row, std::move(wkb));
+            if (p.wkb_size == 0) {
+                store_.add_wgs84(QByteArrayView());
+                continue;
+            }
+            char* out = store_.add_wgs84(qsizetype(p.wkb_size));
+            wkb_write_2d(store_.source(p.row), x, y, out);
         }
     }
 
-    void make_items(qsizetype begin, qsizetype end, FeatureItems& items)
+    void make_items(qsizetype begin, qsizetype end, FeatureItems::Data& data)
     {
         for (qsizetype r = begin; r < end; ++r) {
-            if (names_.is_absent(r))
-                continue;
-            const QByteArray& geom = store_.wgs84(r);
-            if (geom.isNull())
+            if (store_.wgs84(r).isEmpty())
                 continue;  // no geometry, or an empty one
-            QString name = trim_ws(text_of_utf8(names_.value(r)));
+            const std::optional<QString> value = table_.text(r, name_column_);
+            if (!value)
+                continue;
+            const QString name = trim_ws(*value);
             if (name.isEmpty())
                 continue;
-            QString norm = normalize_key(name);
-            if (norm == name)
-                norm = name;  // share the text instead of holding it twice
-            // The parcel shares the converted bytes with the layer; no copy.
-            items.push_back(FeatureItem{std::move(name), std::move(norm), geom});
+            data.add(std::uint32_t(r), normalize_key(name).toUtf8());
         }
     }
 
@@ -133,7 +145,8 @@ private:
 
     const CadastralLayer::Impl& impl_;
     GeometryStore& store_;
-    const AttributeColumn& names_;
+    const AttributeTable& table_;
+    qsizetype name_column_;
     std::unique_ptr<Wgs84Transformer> transformer_;
     std::vector<double> xs_, ys_;
     std::vector<int> ok_;
@@ -147,15 +160,14 @@ FeatureItems _build_items_from_gdf(const CadastralLayer& layer, const QString& n
 {
     const CadastralLayer::Impl& impl = layer.impl();
     const QString field = trim_ws(name_field);
-    const qsizetype column = field.isEmpty() ? -1 : impl.attribute_columns.indexOf(field);
+    const qsizetype column = field.isEmpty() ? -1 : impl.attributes->names.indexOf(field);
     if (column < 0)
         throw Error(QStringLiteral("Name 컬럼이 유효하지 않습니다."));
     if (!impl.crs)
         throw Error(wgs84_failure(QStringLiteral("좌표계가 없습니다.")));
 
     QuietGdalErrors quiet;
-    impl.geometries.prepare_conversion();
-    ItemsBuilder builder(impl, impl.columns[std::size_t(column)]);
+    ItemsBuilder builder(impl, column);
     return builder.build(progress);
 }
 

@@ -1,5 +1,10 @@
 #include "cadastral/geometry_store.h"
 
+#include "common/error.h"
+
+#include <algorithm>
+#include <limits>
+
 namespace navrik {
 
 void GeometryStore::expect(qsizetype rows, qint64 source_bytes)
@@ -34,9 +39,43 @@ QByteArrayView GeometryStore::source(qsizetype row) const
     return QByteArrayView(block.bytes.data() + begin, qsizetype(block.ends[i] - begin));
 }
 
-void GeometryStore::prepare_conversion()
+QByteArrayView GeometryStore::wgs84(qsizetype row) const
 {
-    wgs84_.resize(std::size_t(rows_));
+    const Block& block = blocks_[std::size_t(block_of(row))];
+    const std::size_t i = std::size_t(row % kRowsPerBlock);
+    if (i >= block.wgs84_ends.size())
+        return {};  // not converted yet
+    const std::uint32_t begin = i == 0 ? 0 : block.wgs84_ends[i - 1];
+    return QByteArrayView(block.wgs84.data() + begin, qsizetype(block.wgs84_ends[i] - begin));
+}
+
+void GeometryStore::begin_block(qsizetype block)
+{
+    conversion_started_ = true;
+    converting_ = block;
+    Block& b = blocks_[std::size_t(block)];
+    b.wgs84.clear();
+    b.wgs84_ends.clear();
+    // 2D WKB is never longer than the WKB it comes from.
+    b.wgs84.reserve(b.bytes.size());
+    b.wgs84_ends.reserve(b.ends.size());
+}
+
+char* GeometryStore::add_wgs84(qsizetype size)
+{
+    Block& b = blocks_[std::size_t(converting_)];
+    const std::size_t begin = b.wgs84.size();
+    if (begin + std::size_t(size) > std::numeric_limits<std::uint32_t>::max())
+        throw Error(QStringLiteral("도형이 너무 큽니다."));
+    b.wgs84.resize(begin + std::size_t(size));
+    b.wgs84_ends.push_back(std::uint32_t(b.wgs84.size()));
+    return b.wgs84.data() + begin;
+}
+
+void GeometryStore::add_wgs84(QByteArrayView wkb)
+{
+    char* out = add_wgs84(wkb.size());
+    std::copy(wkb.begin(), wkb.end(), out);
 }
 
 void GeometryStore::finish_block(qsizetype block)
@@ -45,6 +84,24 @@ void GeometryStore::finish_block(qsizetype block)
     b.converted = true;
     std::vector<char>().swap(b.bytes);
     std::vector<std::uint64_t>().swap(b.ends);
+    if (b.wgs84.capacity() > b.wgs84.size() + b.wgs84.size() / 16)
+        b.wgs84.shrink_to_fit();
+}
+
+GeometryStore GeometryStore::of_wgs84(const std::vector<QByteArray>& wkbs)
+{
+    GeometryStore store;
+    for (const QByteArray& wkb : wkbs)
+        store.append(wkb);
+    for (qsizetype block = 0; block < store.block_count(); ++block) {
+        store.begin_block(block);
+        const qsizetype first = block * kRowsPerBlock;
+        const qsizetype last = qMin(store.rows(), first + kRowsPerBlock);
+        for (qsizetype row = first; row < last; ++row)
+            store.add_wgs84(store.source(row));
+        store.finish_block(block);
+    }
+    return store;
 }
 
 }  // namespace navrik

@@ -3,8 +3,9 @@
 // The geometries of a layer's rows, held once. As read they are WKB in the source
 // CRS, packed into blocks of rows. The first parcel-list build converts a block at
 // a time to 2D WKB in EPSG:4326 and frees the block's source bytes; the converted
-// geometries are shared (not copied) with the parcels and reused by later builds.
-// So a map of millions of parcels is never in memory in two forms at once.
+// geometries are shared (not copied) with the parcel lists built from the layer.
+// So a map of millions of parcels is never in memory in two forms at once, and a
+// geometry costs its bytes and four more.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,6 +13,33 @@
 #include <vector>
 
 namespace navrik {
+
+// Bounds of coordinates, in whatever units they come.
+struct Extent {
+    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    bool empty = true;
+
+    void add(double x, double y)
+    {
+        if (empty) {
+            min_x = max_x = x;
+            min_y = max_y = y;
+            empty = false;
+            return;
+        }
+        min_x = x < min_x ? x : min_x;
+        max_x = x > max_x ? x : max_x;
+        min_y = y < min_y ? y : min_y;
+        max_y = y > max_y ? y : max_y;
+    }
+    void add(const Extent& other)
+    {
+        if (!other.empty) {
+            add(other.min_x, other.min_y);
+            add(other.max_x, other.max_y);
+        }
+    }
+};
 
 class GeometryStore {
 public:
@@ -29,28 +57,41 @@ public:
     bool converted(qsizetype block) const { return blocks_[std::size_t(block)].converted; }
     // A row's source WKB while its block is not converted; empty when it has none.
     QByteArrayView source(qsizetype row) const;
-    // A row's WGS84 WKB once its block is converted; null when it has none or its
-    // geometry is empty.
-    const QByteArray& wgs84(qsizetype row) const { return wgs84_[std::size_t(row)]; }
+    // A row's WGS84 WKB once it is converted; empty when it has none, its geometry
+    // is empty, or it is not converted yet.
+    QByteArrayView wgs84(qsizetype row) const;
 
-    // Conversion. prepare_conversion() once, on one thread; then set_wgs84() and
-    // finish_block() for the rows of a block from one thread per block.
-    void prepare_conversion();
-    bool conversion_started() const { return !wgs84_.empty(); }
-    void set_wgs84(qsizetype row, QByteArray wkb) { wgs84_[std::size_t(row)] = std::move(wkb); }
-    void finish_block(qsizetype block);  // frees the block's source bytes
+    // Conversion, block by block in row order: begin_block(), then add_wgs84() for
+    // every row of the block in order (empty for none), then finish_block(), which
+    // frees the block's source bytes.
+    bool conversion_started() const { return conversion_started_; }
+    void begin_block(qsizetype block);
+    void add_wgs84(QByteArrayView wkb);
+    char* add_wgs84(qsizetype size);  // room for `size` bytes, to be filled by the caller
+    void finish_block(qsizetype block);
+
+    // Bounds of every converted coordinate, and of the same coordinates before
+    // conversion, gathered by the converter as it goes.
+    Extent source_extent;
+    Extent wgs84_extent;
+
+    // A store of geometries that are WGS84 already (parcel lists made without a layer).
+    static GeometryStore of_wgs84(const std::vector<QByteArray>& wkbs);
 
 private:
     struct Block {
-        std::vector<char> bytes;
-        std::vector<std::uint64_t> ends;  // end of each row's WKB in bytes
+        std::vector<char> bytes;          // source WKB, until converted
+        std::vector<std::uint64_t> ends;  // end of each row's source WKB
+        std::vector<char> wgs84;          // converted WKB
+        std::vector<std::uint32_t> wgs84_ends;
         bool converted = false;
     };
 
     std::vector<Block> blocks_;
-    std::vector<QByteArray> wgs84_;
     qsizetype rows_ = 0;
     std::size_t bytes_per_block_hint_ = 0;
+    bool conversion_started_ = false;
+    qsizetype converting_ = -1;
 };
 
 }  // namespace navrik

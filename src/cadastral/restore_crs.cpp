@@ -18,7 +18,7 @@ std::optional<QString> _restore_crs(CadastralLayer& layer, const QString& epsg_k
 {
     CadastralLayer::Impl& impl = layer.impl();
     // Parcels built from the layer hold geometries converted from its CRS.
-    if (impl.geometries.conversion_started())
+    if (impl.geometries->conversion_started())
         throw std::logic_error("the CRS of a layer is settled before parcels are built from it");
     if (epsg_key == QLatin1String("AUTO")) {
         if (impl.crs)

@@ -7,10 +7,9 @@
 #include "cadastral/value_text.h"
 #include "common/error.h"
 
-#include <QFileInfo>
-
 #include <cstring>
 #include <limits>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -28,55 +27,78 @@ struct RawSet {
     std::vector<QByteArray> field_names;  // as read, not yet decoded
 };
 
-AttributeColumn::Kind kind_of(OGRFieldType type)
+using Kind = AttributeTable::Kind;
+
+Kind kind_of(OGRFieldType type)
 {
     switch (type) {
     case OFTString:
-        return AttributeColumn::Kind::Text;
+        return Kind::Text;
     case OFTInteger:
     case OFTInteger64:
-        return AttributeColumn::Kind::Integer;
+        return Kind::Integer;
     case OFTReal:
-        return AttributeColumn::Kind::Real;
+        return Kind::Real;
     case OFTDate:
-        return AttributeColumn::Kind::Date;
+        return Kind::Date;
     default:
-        return AttributeColumn::Kind::Other;
+        return Kind::Other;
     }
 }
 
-void append_value(AttributeColumn& col, const OGRFeature& feature, int field, ValueTextBuffer& buf)
+// Room for a value's text form: its field width, or what a number or date needs.
+qsizetype max_value_bytes(const OGRFieldDefn& fd)
+{
+    switch (kind_of(fd.GetType())) {
+    case Kind::Integer:
+    case Kind::Real:
+        return 24;
+    case Kind::Date:
+        return 10;
+    default:
+        return qBound(1, fd.GetWidth(), 254);
+    }
+}
+
+void append_value(AttributeTable& table, Kind kind, const OGRFeature& feature, int field, ValueTextBuffer& buf)
 {
     if (!feature.IsFieldSetAndNotNull(field)) {
-        col.append_absent();
+        table.append_absent();
         return;
     }
-    switch (col.kind) {
-    case AttributeColumn::Kind::Integer: {
+    switch (kind) {
+    case Kind::Integer: {
         const auto text = integer_text(feature.GetFieldAsInteger64(field), buf);
-        col.append(QByteArrayView(text.data(), qsizetype(text.size())));
+        table.append(QByteArrayView(text.data(), qsizetype(text.size())));
         return;
     }
-    case AttributeColumn::Kind::Real: {
+    case Kind::Real: {
         const auto text = real_text(feature.GetFieldAsDouble(field), buf);
-        col.append(QByteArrayView(text.data(), qsizetype(text.size())));
+        table.append(QByteArrayView(text.data(), qsizetype(text.size())));
         return;
     }
-    case AttributeColumn::Kind::Date: {
+    case Kind::Date: {
         int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0, tz = 0;
         if (feature.GetFieldAsDateTime(field, &y, &m, &d, &hh, &mm, &ss, &tz)) {
             const auto text = date_text(y, m, d, buf);
-            col.append(QByteArrayView(text.data(), qsizetype(text.size())));
+            table.append(QByteArrayView(text.data(), qsizetype(text.size())));
             return;
         }
         break;  // not a date after all: keep what the file says
     }
-    case AttributeColumn::Kind::Text:
-    case AttributeColumn::Kind::Other:
+    case Kind::Text:
+    case Kind::Other:
         break;
     }
     const char* text = feature.GetFieldAsString(field);
-    col.append(QByteArrayView(text, qsizetype(std::strlen(text))));
+    table.append(QByteArrayView(text, qsizetype(std::strlen(text))));
+}
+
+// The size of a file, also inside GDAL's virtual file systems; 0 when unknown.
+qint64 file_size(const QByteArray& gdal_path)
+{
+    VSIStatBufL st;
+    return VSIStatL(gdal_path.constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
 
 RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& progress)
@@ -105,18 +127,18 @@ RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& pr
     const GIntBig total = layer->GetFeatureCount(TRUE);
     const std::size_t expected = total > 0 ? std::size_t(total) : 0;
 
-    impl.columns.resize(std::size_t(field_count));
+    AttributeTable& table = *impl.attributes;
+    std::vector<Kind> kinds;
+    qsizetype max_row_bytes = 0;
     for (int i = 0; i < field_count; ++i) {
         const OGRFieldDefn* fd = defn->GetFieldDefn(i);
         set.field_names.emplace_back(fd->GetNameRef());
-        AttributeColumn& col = impl.columns[std::size_t(i)];
-        col.kind = kind_of(fd->GetType());
-        // Reserved room that is never written costs address space, not memory.
-        col.ends.reserve(expected);
-        col.absent.reserve(expected);
-        col.pool.reserve(qsizetype(expected) * qMax(1, qMin(fd->GetWidth(), 254)));
+        kinds.push_back(kind_of(fd->GetType()));
+        max_row_bytes += max_value_bytes(*fd);
     }
-    impl.geometries.expect(qsizetype(expected), QFileInfo(shp_path).size());
+    table.set_kinds(kinds);
+    table.expect(qsizetype(expected), max_row_bytes);
+    impl.geometries->expect(qsizetype(expected), file_size(path));
 
     if (const OGRSpatialReference* srs = layer->GetSpatialRef())
         impl.crs = clone_spatial_ref(*srs);
@@ -129,15 +151,16 @@ RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& pr
     layer->ResetReading();
     for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature;
          feature.reset(layer->GetNextFeature())) {
+        table.begin_row();
         for (int i = 0; i < field_count; ++i)
-            append_value(impl.columns[std::size_t(i)], *feature, i, buf);
+            append_value(table, kinds[std::size_t(i)], *feature, i, buf);
 
         if (const OGRGeometry* geom = feature->GetGeometryRef()) {
             wkb.resize(geom->WkbSize());
             geom->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()), wkbVariantIso);
-            impl.geometries.append(QByteArrayView(wkb.data(), qsizetype(wkb.size())));
+            impl.geometries->append(QByteArrayView(wkb.data(), qsizetype(wkb.size())));
         } else {
-            impl.geometries.append({});
+            impl.geometries->append({});
         }
         ticker.update(++done);
     }
@@ -145,6 +168,7 @@ RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& pr
     // layer as read would silently lose parcels.
     if (CPLGetLastErrorType() == CE_Failure)
         throw Error(last_gdal_error(QStringLiteral("SHP 파일을 읽는 중 오류가 났습니다: %1").arg(shp_path)));
+    table.finish();
     ticker.update(total);
     return set;
 }
@@ -167,15 +191,15 @@ QString failure_message(const DecodeFailure& f, const QStringList& names, TextEn
         .arg(names[f.column], encoding_display_name(enc));
 }
 
-// Decodes the field names and the text columns of `set` with `enc`. On success the
-// layer holds UTF-8 texts and its column names and nothing is returned. Otherwise
-// the message names the first bad text; after a UTF-8 failure the set is as it
-// was, after a CP949 failure it is partly decoded and only fit to be dropped
-// (columns are replaced one by one, so that a big map is never held twice).
+// Checks that the field names and every text of `set` are valid in `enc`. On
+// success the layer takes the decoded column names and keeps its texts as they
+// are, marked as `enc`; nothing is returned. Otherwise the message names the first
+// bad text, in row order and within a row in column order, and the set is as it was.
 std::optional<QString> decode_texts(RawSet& set, TextEncoding enc)
 {
     StrictDecoder decoder(enc);
     CadastralLayer::Impl& impl = set.layer.impl();
+    AttributeTable& table = *impl.attributes;
 
     QStringList names;
     for (qsizetype i = 0; i < qsizetype(set.field_names.size()); ++i) {
@@ -185,63 +209,23 @@ std::optional<QString> decode_texts(RawSet& set, TextEncoding enc)
         names.append(text_of_utf8(utf8));
     }
 
-    std::optional<DecodeFailure> first;
-    for (std::size_t c = 0; c < impl.columns.size(); ++c) {
-        const AttributeColumn& col = impl.columns[c];
-        if (!col.is_byte_text())
-            continue;
-        // Rows at or after a failure already found cannot give an earlier one.
-        const qsizetype limit = first ? first->row : col.size();
-        if (enc == TextEncoding::Utf8) {
-            // UTF-8 bytes are already the stored form: only check them.
-            for (qsizetype r = 0; r < limit; ++r) {
-                if (!col.is_absent(r) && !is_valid_utf8(col.value(r))) {
-                    first = DecodeFailure{r, qsizetype(c)};
-                    break;
-                }
-            }
-            continue;
-        }
-        if (first)
-            continue;  // no point in building columns that will be dropped
-        AttributeColumn out;
-        out.kind = col.kind;
-        out.pool.reserve(col.pool.size() + col.pool.size() / 2);
-        out.ends.reserve(col.ends.size());
-        out.absent = col.absent;
-        for (qsizetype r = 0; r < col.size(); ++r) {
-            if (!col.is_absent(r) && !decoder.append_utf8(col.value(r), out.pool)) {
-                first = DecodeFailure{r, qsizetype(c)};
-                break;
-            }
-            if (std::uint64_t(out.pool.size()) > std::numeric_limits<std::uint32_t>::max())
-                throw Error(QStringLiteral("속성 값이 너무 많습니다(한 컬럼 4GB 초과)."));
-            out.ends.push_back(std::uint32_t(out.pool.size()));
-        }
-        if (!first)
-            impl.columns[c] = std::move(out);
-    }
-    // CP949 stops building at its first failure, but a later column may still fail
-    // in an earlier row; look for that too, so the message names the first bad text.
-    if (first && enc == TextEncoding::Cp949) {
-        for (std::size_t c = std::size_t(first->column) + 1; c < impl.columns.size(); ++c) {
-            const AttributeColumn& col = impl.columns[c];
-            if (!col.is_byte_text())
-                continue;
-            QByteArray scratch;
-            for (qsizetype r = 0; r < first->row; ++r) {
-                scratch.clear();
-                if (!col.is_absent(r) && !decoder.append_utf8(col.value(r), scratch)) {
-                    first = DecodeFailure{r, qsizetype(c)};
-                    break;
-                }
+    const qsizetype columns = table.column_count();
+    bool has_texts = false;
+    for (qsizetype c = 0; c < columns; ++c)
+        has_texts = has_texts || table.is_byte_text(c);
+    if (has_texts) {
+        for (qsizetype r = 0; r < table.rows(); ++r) {
+            AttributeTable::RowReader reader(table, r);
+            for (qsizetype c = 0; c < columns; ++c) {
+                const std::optional<QByteArrayView> value = reader.next();
+                if (value && table.is_byte_text(c) && !decoder.is_valid(*value))
+                    return failure_message({r, c}, names, enc);
             }
         }
     }
-    if (first)
-        return failure_message(*first, names, enc);
 
-    impl.attribute_columns = names;
+    table.names = names;
+    table.encoding = enc;
     // The geometry column's name must not hide an attribute column of that name.
     QString geometry = QStringLiteral("geometry");
     for (int n = 1; names.contains(geometry); ++n)
@@ -269,7 +253,7 @@ CadastralLayer _read_gdf_with_encoding(const QString& shp_path, const QString& e
         return read_with(shp_path, TextEncoding::Cp949, progress);
 
     // "auto": UTF-8, then CP949, then GDAL's own choice. The first two differ only
-    // in decoding, so the file is read once for both.
+    // in how the texts are checked, so the file is read once for both.
     QString cp949_failure;
     try {
         RawSet set = read_set(shp_path, TextSource::FileBytes, progress);

@@ -138,6 +138,16 @@ bool StrictDecoder::append_utf8(QByteArrayView bytes, QByteArray& out)
     return true;
 }
 
+bool StrictDecoder::is_valid(QByteArrayView bytes)
+{
+    if (enc_ == TextEncoding::Utf8)
+        return is_valid_utf8(bytes);
+    if (is_ascii(bytes))
+        return true;
+    scratch_.clear();  // keeps its room for the next value
+    return append_utf8(bytes, scratch_);
+}
+
 std::optional<QString> decode_strict(QByteArrayView bytes, TextEncoding enc)
 {
     QByteArray utf8;

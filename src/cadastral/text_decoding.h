@@ -41,8 +41,12 @@ public:
     // (with `out` as it was) when `bytes` is not valid in the encoding.
     bool append_utf8(QByteArrayView bytes, QByteArray& out);
 
+    // Whether `bytes` is valid in the encoding, without keeping its UTF-8 form.
+    bool is_valid(QByteArrayView bytes);
+
 private:
     TextEncoding enc_;
+    QByteArray scratch_;
     void* cd_ = nullptr;  // iconv_t, only for CP949
 };
 

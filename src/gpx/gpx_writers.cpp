@@ -65,11 +65,11 @@ int add_corner_waypoints(const GeosContext& context, const FeatureItem& item,
 
 }  // namespace
 
-const FeatureItem& selected_item(const FeatureItems& items, qsizetype position)
+FeatureItem selected_item(const FeatureItems& items, qsizetype position)
 {
-    if (position < 0 || static_cast<std::size_t>(position) >= items.size())
+    if (position < 0 || std::size_t(position) >= items.size())
         throw Error(QStringLiteral("선택 목록이 지번 목록과 맞지 않습니다. 지적도를 다시 로드하세요."));
-    return items[static_cast<std::size_t>(position)];
+    return items[position];
 }
 
 void _write_gpx_line_single(const QString& out_path, const FeatureItem& item)
@@ -89,7 +89,7 @@ void _write_gpx_lines_merged(const QString& out_path, const FeatureItems& items,
     const GeosContext context;
     GpxDocument document = new_document();
     for (const qsizetype position : selection) {
-        const FeatureItem& item = selected_item(items, position);
+        const FeatureItem item = selected_item(items, position);
         const auto lines = outline_lines(context, item);
         if (!lines.empty())
             add_outline_track(context, item, lines, document);
@@ -118,7 +118,7 @@ void _write_gpx_vertices_merged(const QString& out_path, const FeatureItems& ite
     GpxDocument document = new_document();
     long long total = 0;
     for (const qsizetype position : selection) {
-        const FeatureItem& item = selected_item(items, position);
+        const FeatureItem item = selected_item(items, position);
         const auto lines = outline_lines(context, item);
         if (!lines.empty())
             total += add_corner_waypoints(context, item, lines, corner_angle, corners_only, document);

@@ -12,7 +12,7 @@ namespace navrik {
 
 // The parcel at one position of the selection; throws navrik::Error if the position
 // is not in the list.
-const FeatureItem& selected_item(const FeatureItems& items, qsizetype position);
+FeatureItem selected_item(const FeatureItems& items, qsizetype position);
 
 // One parcel's outline as one track, one segment per outline line.
 void _write_gpx_line_single(const QString& out_path, const FeatureItem& item);

@@ -57,7 +57,7 @@ Outcome save_per_parcel(const FeatureItems& items, const Positions& selection, c
     QSet<QString> used_bases;
 
     for (const qsizetype position : selection) {
-        const FeatureItem& item = selected_item(items, position);
+        const FeatureItem item = selected_item(items, position);
         const QString base = unused_base(safe_filename(item.name_raw), used_bases);
         const QString outline_path = join_output_path(folder, base + QStringLiteral("L.gpx"));
         const QString vertex_path = join_output_path(folder, base + QStringLiteral("P.gpx"));

@@ -24,9 +24,7 @@ SearchResult search_parcels(const FeatureItems& items, const QString& search_tex
         result.status = QStringLiteral("검색어 없음: %1건 표시(최대 500)").arg(m);
         return result;
     }
-    for (qsizetype i = 0; i < count; ++i)
-        if (items[std::size_t(i)].name_norm.contains(key, Qt::CaseSensitive))
-            result.positions.push_back(i);
+    result.positions = items.find(key);
     result.status = QStringLiteral("검색 결과: %1건").arg(result.positions.size());
     return result;
 }

@@ -25,11 +25,11 @@ TEST(HostileNames, LineBreaksInsideLotNumbersSurviveTheRoundTrip)
 {
     const QStringList names{QStringLiteral("1\r2"), QStringLiteral("3\r\n4"), QStringLiteral("5\n6"),
                             QStringLiteral("7\t8"), QStringLiteral("9\r\r10")};
-    FeatureItems items;
+    std::vector<FeatureItem> items;
     for (const QString& n : names)
         items.push_back(square(n));
     QTemporaryDir dir;
-    const Outcome got = save_gpx(items, {0, 1, 2, 3, 4}, SaveOptions{dir.filePath("m.shp"), "12", true, true});
+    const Outcome got = save_gpx(FeatureItems(items), {0, 1, 2, 3, 4}, SaveOptions{dir.filePath("m.shp"), "12", true, true});
     ASSERT_TRUE(got.box.has_value());
     ASSERT_EQ(got.box->kind, BoxKind::Information) << got.box->text.toStdString();
 

@@ -164,7 +164,7 @@ TEST_F(SaveGpx, PartialSave)
 
 TEST_F(SaveGpx, AllFailListsTwelveAndCountsAll)
 {
-    FeatureItems items;
+    std::vector<FeatureItem> items;
     Positions selection;
     QStringList entries;
     for (int i = 1; i <= 7; ++i) {
@@ -173,13 +173,13 @@ TEST_F(SaveGpx, AllFailListsTwelveAndCountsAll)
         if (i <= 6)
             entries << QString::number(i) + "L: " + NO_OUTLINE << QString::number(i) + "P: " + NO_VERTEX_OUTLINE;
     }
-    expect_outcome(save_gpx(items, selection, options()), BoxKind::Error, "저장 실패",
+    expect_outcome(save_gpx(FeatureItems(items), selection, options()), BoxKind::Error, "저장 실패",
                    "저장에 실패했습니다.\n\n- " + entries.join("\n- "), QStringLiteral("GPX 저장 실패"));
 
     // with one success among them, the warning counts all 14 and still lists 12
     items.push_back(make_item("ok", SQUARE));
     selection.push_back(7);
-    const Outcome partial = save_gpx(items, selection, options());
+    const Outcome partial = save_gpx(FeatureItems(items), selection, options());
     expect_outcome(partial, BoxKind::Warning, "일부 저장",
                    "저장 성공\n- 외곽선(L): 1개\n- 꼭지점(P): 1개\n\n저장 실패: 14개\n\n- " + entries.join("\n- "),
                    QStringLiteral("일부 저장: L 1 / P 1 (실패 14)"));

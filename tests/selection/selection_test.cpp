@@ -12,10 +12,10 @@ namespace {
 
 FeatureItems items_named(const QStringList& names)
 {
-    FeatureItems items;
+    std::vector<FeatureItem> items;
     for (const QString& n : names)
         items.push_back({n, normalize_key(n), QByteArray("x")});
-    return items;
+    return FeatureItems(items);
 }
 
 TEST(Search, EmptyKeyListsAtMost500InOrder)
