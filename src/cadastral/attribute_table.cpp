@@ -4,13 +4,14 @@
 
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace navrik {
 
 namespace {
 
-// A value's prefix is its length plus one, in 7-bit groups (0 stands for absent):
-// one byte for every value shorter than 127 bytes, which is nearly all of them.
+// A value's prefix says how long it is and how it is stored, in 7-bit groups, and is
+// 0 for an absent value: one byte for nearly every value.
 void put_prefix(std::vector<char>& out, std::uint64_t v)
 {
     while (v >= 0x80) {
@@ -31,6 +32,35 @@ std::uint64_t take_prefix(const char*& p)
             return v;
         shift += 7;
     }
+}
+
+// Codes, lot-number keys, numbers and dates are mostly digits, and a map has
+// millions of them: such values are kept two characters to a byte.
+constexpr char kPacked[] = "0123456789-.+e ";
+constexpr qsizetype kMaxPacked = 64;
+
+int pack_code(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    switch (c) {
+    case '-': return 10;
+    case '.': return 11;
+    case '+': return 12;
+    case 'e': return 13;
+    case ' ': return 14;
+    default: return -1;
+    }
+}
+
+bool packable(QByteArrayView bytes)
+{
+    if (bytes.size() < 2 || bytes.size() > kMaxPacked)
+        return false;
+    for (char c : bytes)
+        if (pack_code(c) < 0)
+            return false;
+    return true;
 }
 
 // Decoding one value at a time must not open a converter each time: a save or a
@@ -81,8 +111,18 @@ void AttributeTable::begin_row()
 void AttributeTable::append(QByteArrayView bytes)
 {
     std::vector<char>& out = blocks_.back().bytes;
-    put_prefix(out, std::uint64_t(bytes.size()) + 1);
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    const auto size = std::uint64_t(bytes.size());
+    if (!packable(bytes)) {
+        put_prefix(out, 1 + (size << 1));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    put_prefix(out, 1 + ((size << 1) | 1));
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        const int hi = pack_code(bytes[i]);
+        const int lo = i + 1 < bytes.size() ? pack_code(bytes[i + 1]) : 0;
+        out.push_back(char((hi << 4) | lo));
+    }
 }
 
 void AttributeTable::append_absent()
@@ -109,22 +149,39 @@ std::optional<QByteArrayView> AttributeTable::RowReader::next()
     const std::uint64_t v = take_prefix(p_);
     if (v == 0)
         return std::nullopt;
-    const QByteArrayView value(p_, qsizetype(v - 1));
-    p_ += v - 1;
-    return value;
+    const auto size = qsizetype((v - 1) >> 1);
+    if (((v - 1) & 1) == 0) {
+        const QByteArrayView value(p_, size);
+        p_ += size;
+        return value;
+    }
+    static_assert(sizeof unpacked_ >= kMaxPacked);
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(p_[i / 2]);
+        unpacked_[i] = kPacked[i % 2 == 0 ? byte >> 4 : byte & 0x0F];
+    }
+    p_ += (size + 1) / 2;
+    return QByteArrayView(unpacked_, size);
 }
 
-std::optional<QByteArrayView> AttributeTable::raw(qsizetype row, qsizetype column) const
+void AttributeTable::RowReader::skip(qsizetype columns)
 {
-    RowReader reader(*this, row);
-    for (qsizetype c = 0; c < column; ++c)
-        reader.next();
-    return reader.next();
+    for (qsizetype c = 0; c < columns; ++c) {
+        const std::uint64_t v = take_prefix(p_);
+        if (v == 0)
+            continue;
+        const auto size = qsizetype((v - 1) >> 1);
+        p_ += ((v - 1) & 1) == 0 ? size : (size + 1) / 2;
+    }
 }
 
 std::optional<QString> AttributeTable::text(qsizetype row, qsizetype column) const
 {
-    const std::optional<QByteArrayView> bytes = raw(row, column);
+    if (row < 0 || row >= rows_ || column < 0 || column >= column_count())
+        throw std::out_of_range("attribute value out of range");
+    RowReader reader(*this, row);
+    reader.skip(column);
+    const std::optional<QByteArrayView> bytes = reader.next();
     if (!bytes)
         return std::nullopt;
     if (!is_byte_text(column))

@@ -1,10 +1,11 @@
 #pragma once
 
 // The attribute values of a layer, held as compactly as a province map needs: the
-// values of a row lie back to back in its block's byte pool, each as a length
-// prefix and the bytes the file holds. Texts stay undecoded (CP949 is smaller than
-// UTF-8); they are checked once when the layer is read and decoded only when a
-// value is asked for. Numbers and dates are kept in their text form.
+// values of a row lie back to back in its block's byte pool, each behind a short
+// prefix, as the bytes the file holds (values of digits and a few signs packed two
+// to a byte). Texts stay undecoded (CP949 is smaller than UTF-8); they are checked
+// once when the layer is read and decoded only when a value is asked for. Numbers
+// and dates are kept in their text form.
 
 #include "cadastral/text_decoding.h"
 
@@ -48,20 +49,21 @@ public:
         return k == Kind::Text || k == Kind::Other;
     }
 
-    // The stored bytes of a value; nothing when it is absent.
-    std::optional<QByteArrayView> raw(qsizetype row, qsizetype column) const;
     // The text form of a value; nothing when it is absent.
     std::optional<QString> text(qsizetype row, qsizetype column) const;
 
-    // Walks the values of one row in column order without looking a row up.
+    // Walks the values of one row in column order.
     class RowReader {
     public:
         RowReader(const AttributeTable& table, qsizetype row);
-        // The next value's bytes, nothing when absent.
+        // The next value's bytes as the file holds them, nothing when absent; valid
+        // until the next call.
         std::optional<QByteArrayView> next();
+        void skip(qsizetype columns);
 
     private:
         const char* p_;
+        char unpacked_[64];
     };
 
 private:

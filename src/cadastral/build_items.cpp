@@ -57,7 +57,7 @@ public:
             make_items(a, b, *data);
             ticker.update(b);
         }
-        data->keys.squeeze();
+        data->finish(rows);
         return FeatureItems(std::move(data));
     }
 

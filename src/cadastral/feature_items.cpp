@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 
 namespace navrik {
 
@@ -20,6 +21,27 @@ void FeatureItems::Data::add(std::uint32_t row, QByteArrayView key_utf8)
     key_ends.push_back(std::uint32_t(keys.size()));
     keys.append('\0');
 }
+
+void FeatureItems::Data::finish(qsizetype layer_rows)
+{
+    // Rows are added in ascending order, so as many parcels as rows means row i is
+    // parcel i.
+    if (qsizetype(rows.size()) == layer_rows)
+        std::vector<std::uint32_t>().swap(rows);
+    keys.squeeze();
+}
+
+namespace {
+
+// Positions come from the lists of the same parcel list; one that does not is a
+// programming error, which must not read another parcel's bytes.
+void check_position(qsizetype position, qsizetype size)
+{
+    if (position < 0 || position >= size)
+        throw std::out_of_range("parcel position out of range");
+}
+
+}  // namespace
 
 FeatureItems::FeatureItems() = default;
 
@@ -40,6 +62,7 @@ FeatureItems::FeatureItems(const std::vector<FeatureItem>& items)
         data->add(std::uint32_t(data->rows.size()), item.name_norm.toUtf8());
     }
     table->finish();
+    data->finish(table->rows());
     data->attributes = std::move(table);
     data->geometries = std::make_shared<const GeometryStore>(GeometryStore::of_wgs84(geometries));
     data_ = std::move(data);
@@ -47,25 +70,27 @@ FeatureItems::FeatureItems(const std::vector<FeatureItem>& items)
 
 std::size_t FeatureItems::size() const
 {
-    return data_ ? data_->rows.size() : 0;
+    return data_ ? std::size_t(data_->size()) : 0;
 }
 
 QString FeatureItems::name_raw(qsizetype position) const
 {
-    const qsizetype row = data_->rows.at(std::size_t(position));
-    return trim_ws(data_->attributes->text(row, data_->name_column).value_or(QString()));
+    check_position(position, qsizetype(size()));
+    return trim_ws(data_->attributes->text(data_->row(position), data_->name_column).value_or(QString()));
 }
 
 QString FeatureItems::name_norm(qsizetype position) const
 {
+    check_position(position, qsizetype(size()));
     const std::size_t i = std::size_t(position);
-    const std::uint32_t begin = i == 0 ? 0 : data_->key_ends.at(i - 1) + 1;
-    return text_of_utf8(QByteArrayView(data_->keys).sliced(begin, data_->key_ends.at(i) - begin));
+    const std::uint32_t begin = i == 0 ? 0 : data_->key_ends[i - 1] + 1;
+    return text_of_utf8(QByteArrayView(data_->keys).sliced(begin, data_->key_ends[i] - begin));
 }
 
 QByteArrayView FeatureItems::geometry(qsizetype position) const
 {
-    return data_->geometries->wgs84(data_->rows.at(std::size_t(position)));
+    check_position(position, qsizetype(size()));
+    return data_->geometries->wgs84(data_->row(position));
 }
 
 FeatureItem FeatureItems::operator[](qsizetype position) const
@@ -83,7 +108,8 @@ const QStringList& FeatureItems::attribute_columns() const
 
 std::optional<QString> FeatureItems::attribute_text(qsizetype position, qsizetype column) const
 {
-    return data_->attributes->text(data_->rows.at(std::size_t(position)), column);
+    check_position(position, qsizetype(size()));
+    return data_->attributes->text(data_->row(position), column);
 }
 
 Positions FeatureItems::find(const QString& key) const
