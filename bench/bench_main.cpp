@@ -39,9 +39,9 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage:\n"
-                 "  navrik_bench run [--data DIR] [--small N] [--large N] [--repeat R]\n"
-                 "                   [--repeat-large R] [--key TEXT] [--core] [--no-ogr2ogr]\n"
-                 "                   [--out FILE]\n"
+                 "  navrik_bench run [--data DIR] [--small N] [--large N] [--huge N] [--repeat R]\n"
+                 "                   [--repeat-large R] [--repeat-huge R] [--no-huge] [--key TEXT]\n"
+                 "                   [--core] [--no-ogr2ogr] [--out FILE]\n"
                  "  navrik_bench load SHP [--core]\n"
                  "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
                  "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n");
@@ -52,8 +52,10 @@ struct RunOptions {
     fs::path data;
     long long small = 300000;
     long long large = 3000000;
+    long long huge = 5000000;  // a whole province; 0: left out
     int repeat = 3;
     int repeat_large = 2;
+    int repeat_huge = 1;
     std::string key = "대";
     bool core = false;
     std::string out;
@@ -167,8 +169,8 @@ std::vector<std::string> machine_lines(const RunOptions& o)
     std::ostringstream how;
     how << "Driven through " << (o.core ? "the core calls of the window's load (no window)"
                                         : "the window (App, offscreen)")
-        << "; times are the best of " << o.repeat << " runs (" << o.repeat_large
-        << " on the large map), peaks the highest; each part is a process of its own.";
+        << "; times are the best of " << o.repeat << " runs (" << o.repeat_large << " on the large map, "
+        << o.repeat_huge << " on the province map), peaks the highest; each part is a process of its own.";
     return {"## navrik_bench", "", machine.str(), "", how.str()};
 }
 
@@ -224,7 +226,10 @@ int run_all(const RunOptions& o)
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
-    for (long long n : {o.small, o.large})
+    std::vector<long long> sizes{o.small, o.large};
+    if (o.huge > 0)
+        sizes.push_back(o.huge);
+    for (long long n : sizes)
         if (!ensure_map(o, n)) {
             std::fprintf(stderr, "bench: cannot make the map of %lld parcels\n", n);
             return 1;
@@ -234,7 +239,7 @@ int run_all(const RunOptions& o)
     Report report;
     report.header_lines = machine_lines(o);
     report.header_lines.push_back("");
-    for (long long n : {o.small, o.large})
+    for (long long n : sizes)
         report.header_lines.push_back(map_line(o, n));
 
     const std::string small_map = map_path(o, o.small).string();
@@ -245,7 +250,7 @@ int run_all(const RunOptions& o)
     // Loads and their yardsticks, interleaved so that a busy moment of the
     // machine does not fall on one side only.
     auto measure_loads = [&](const std::string& shp, const std::string& name, int repeat,
-                             Measured& ours, Measured& ref, Measured& ogr) {
+                             Measured& ours, Measured& ref, Measured& ogr, bool with_ogr2ogr) {
         warm_cache(shp);
         ours = {"load: path to \"로드 완료\" with the found list filled", name, true, {}};
         ref = {"minimal OGR loop: read, transform to EPSG:4326, keep WKB", name, true, {}};
@@ -254,14 +259,18 @@ int run_all(const RunOptions& o)
             ref.runs.push_back(logged("minimal OGR loop " + name, {ref_exe, shp}));
             ours.runs.push_back(logged("load " + name, child_args(o, {"load", shp})));
         }
-        if (o.ogr2ogr)
+        if (with_ogr2ogr)
             ogr.runs.push_back(logged("ogr2ogr " + name,
                                       {"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", "-t_srs", "EPSG:4326", shp},
                                       true));
     };
-    Measured load_s, ref_s, ogr_s, load_l, ref_l, ogr_l;
-    measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s);
-    measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l);
+    Measured load_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h;
+    measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr);
+    measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l, o.ogr2ogr);
+    // ogr2ogr would take many minutes on a whole province and says nothing new there.
+    const std::string huge_name = o.huge > 0 ? short_count(o.huge) : std::string();
+    if (o.huge > 0)
+        measure_loads(map_path(o, o.huge).string(), huge_name, o.repeat_huge, load_h, ref_h, ogr_h, false);
 
     Measured search{"search \"" + o.key + "\": on_search to a filled found list", large_name, true, {}};
     search.runs.push_back(logged("search " + large_name,
@@ -276,9 +285,15 @@ int run_all(const RunOptions& o)
                                  child_args(o, {"save", small_map, "single", "1000", o.key, "--repeat",
                                                 std::to_string(o.repeat)})));
 
-    report.parts = {load_s, ref_s, ogr_s, load_l, ref_l, ogr_l, search, merged, single};
-    if (!o.ogr2ogr)
-        report.parts = {load_s, ref_s, load_l, ref_l, search, merged, single};
+    report.parts = {load_s, ref_s};
+    if (o.ogr2ogr)
+        report.parts.push_back(ogr_s);
+    report.parts.insert(report.parts.end(), {load_l, ref_l});
+    if (o.ogr2ogr)
+        report.parts.push_back(ogr_l);
+    if (o.huge > 0)
+        report.parts.insert(report.parts.end(), {load_h, ref_h});
+    report.parts.insert(report.parts.end(), {search, merged, single});
 
     const bool small_ok = load_s.ok() && ref_s.ok();
     report.targets.push_back(ratio_target(small_name + " load time / minimal OGR loop",
@@ -289,14 +304,26 @@ int run_all(const RunOptions& o)
     report.targets.push_back(ratio_target(large_name + " load time / " + small_name + " load time",
                                           load_l.best_time() / load_s.best_time(), 10.5, "x",
                                           load_l.ok() && load_s.ok()));
-    {
+    auto peak_target = [&](const std::string& name, const Measured& load, double gb) {
         Target t;
-        t.what = large_name + " load peak memory";
-        t.known = load_l.ok();
-        t.measured = format_mib(load_l.peak_kb()) + " MiB";
-        t.limit = "<= 2 GB (1907 MiB)";
-        t.met = t.known && double(load_l.peak_kb()) * 1024.0 <= 2e9;
+        t.what = name + " load peak memory";
+        t.known = load.ok();
+        t.measured = format_mib(load.peak_kb()) + " MiB";
+        char limit[64];
+        std::snprintf(limit, sizeof limit, "<= %.1f GB (%.0f MiB)", gb, gb * 1e9 / 1048576.0);
+        t.limit = limit;
+        t.met = t.known && double(load.peak_kb()) * 1024.0 <= gb * 1e9;
         report.targets.push_back(t);
+    };
+    peak_target(large_name, load_l, 1.0);
+    report.targets.push_back(ratio_target(large_name + " load time / minimal OGR loop",
+                                          load_l.best_time() / ref_l.best_time(), 1.0, "x",
+                                          load_l.ok() && ref_l.ok()));
+    if (o.huge > 0) {
+        peak_target(huge_name, load_h, 1.7);
+        report.targets.push_back(ratio_target(huge_name + " load time / minimal OGR loop",
+                                              load_h.best_time() / ref_h.best_time(), 1.0, "x",
+                                              load_h.ok() && ref_h.ok()));
     }
     report.targets.push_back(ratio_target(
         "search listing " + format_count((long long)(search.ok() ? search.best_run()->number("found_rows") : 0)) +
@@ -363,7 +390,10 @@ int main(int argc, char** argv)
             run.core = part.core = true;
         } else if (a == "--no-ogr2ogr") {
             run.ogr2ogr = false;
-        } else if (a == "--repeat" || a == "--repeat-large" || a == "--small" || a == "--large") {
+        } else if (a == "--no-huge") {
+            run.huge = 0;
+        } else if (a == "--repeat" || a == "--repeat-large" || a == "--repeat-huge" || a == "--small" ||
+                   a == "--large" || a == "--huge") {
             const char* t = value();
             if (!t || !parse_int(t, v))
                 return usage();
@@ -371,10 +401,14 @@ int main(int argc, char** argv)
                 run.repeat = part.repeat = int(v);
             else if (a == "--repeat-large")
                 run.repeat_large = int(v);
+            else if (a == "--repeat-huge")
+                run.repeat_huge = int(v);
             else if (a == "--small")
                 run.small = v;
-            else
+            else if (a == "--large")
                 run.large = v;
+            else
+                run.huge = v;
         } else if (a == "--data" || a == "--key" || a == "--out") {
             const char* t = value();
             if (!t)

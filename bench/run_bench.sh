@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The benchmark: builds the program in Release into build-bench/, makes the synthetic
-# maps once (build-bench/bench-data/, about 1.3 GB for 3,000,000 parcels) and prints
+# maps once (build-bench/bench-data/, about 3.5 GB for 300k, 3M and 5M parcels) and prints
 # the table of times, peak memories and targets; the table is also written to
 # build-bench/bench-results.md. Not part of the test command; takes a few minutes.
 # Extra arguments go to `navrik_bench run` (e.g. --repeat 5, --core).
