@@ -112,6 +112,7 @@ private:
     void _show_box(const Box& box);
     void _show_outcome(const Outcome& outcome);
     void _set_name_entries(const QStringList& columns);
+    void _warn_if_outside_korea();
     ProgressFn _status_progress(int from_percent, int to_percent);
 
     std::unique_ptr<Dialogs> own_dialogs_;

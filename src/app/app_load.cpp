@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/var_binding.h"
 #include "app/vector_state.h"
+#include "cadastral/korea_extent.h"
 #include "cadastral/whitespace.h"
 #include "common/error.h"
 
@@ -91,6 +92,16 @@ void App::load_cadastral()
     _refresh_right();
     on_search();
     _set_status(QStringLiteral("로드 완료: %1건 | CRS: %2").arg(_items.size()).arg(_gdf->crs_text()));
+    _warn_if_outside_korea();
+}
+
+void App::_warn_if_outside_korea()
+{
+    // Only a warning: the user may know better, so parcels, lists and status stay.
+    if (_items.empty() || !_gdf)
+        return;
+    if (const std::optional<QString> text = korea_extent_warning(*_gdf))
+        _show_box({BoxKind::Warning, QStringLiteral("좌표계 확인"), *text});
 }
 
 void App::on_name_field_changed()
@@ -103,6 +114,7 @@ void App::on_name_field_changed()
     _right_idx.clear();
     _refresh_right();
     on_search();
+    _warn_if_outside_korea();
 }
 
 }  // namespace navrik

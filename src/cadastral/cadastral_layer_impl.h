@@ -24,6 +24,8 @@ struct CadastralLayer::Impl {
     std::shared_ptr<GeometryStore> geometries = std::make_shared<GeometryStore>();
 
     SpatialRefPtr crs;  // traditional axis order; null = no CRS
+    // What the .prj file said, when a code chosen by the user took its place.
+    SpatialRefPtr file_crs;
 
     qsizetype rows() const { return geometries->rows(); }
 };

@@ -30,7 +30,10 @@ std::optional<QString> _restore_crs(CadastralLayer& layer, const QString& epsg_k
     const int code = epsg_key.toInt(&ok, 10);
     if (!ok || code <= 0)
         throw Error(QStringLiteral("EPSG 코드가 올바르지 않습니다: %1").arg(epsg_key));
-    impl.crs = spatial_ref_from_epsg(code);
+    SpatialRefPtr assigned = spatial_ref_from_epsg(code);
+    if (impl.crs)
+        impl.file_crs = std::move(impl.crs);
+    impl.crs = std::move(assigned);
     return std::nullopt;
 }
 
