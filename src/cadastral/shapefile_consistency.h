@@ -32,7 +32,7 @@ public:
     // the three files at once and throws Error naming the file and the first record
     // at fault; then walks the .shx entries over the .shp on a helper thread.
     explicit ShapefileConsistency(const QString& shp_path, const ConsistencyLimits& limits = {});
-    ~ShapefileConsistency();  // ends a walk still running without waiting for its end
+    ~ShapefileConsistency();  // a walk still running stops at its next batch of entries
     ShapefileConsistency(const ShapefileConsistency&) = delete;
     ShapefileConsistency& operator=(const ShapefileConsistency&) = delete;
 
