@@ -2,6 +2,7 @@
 
 #include "cadastral/cadastral_layer_impl.h"
 #include "cadastral/progress_ticker.h"
+#include "cadastral/shapefile_consistency.h"
 #include "cadastral/spatial_ref.h"
 #include "cadastral/text_decoding.h"
 #include "cadastral/value_text.h"
@@ -101,7 +102,7 @@ qint64 file_size(const QByteArray& gdal_path)
     return VSIStatL(gdal_path.constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
 
-RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& progress)
+RawSet read_set_unchecked(const QString& shp_path, TextSource source, const ProgressFn& progress)
 {
     ensure_gdal_drivers();
     QuietGdalErrors quiet;
@@ -170,6 +171,23 @@ RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& pr
         throw Error(last_gdal_error(QStringLiteral("SHP 파일을 읽는 중 오류가 났습니다: %1").arg(shp_path)));
     table.finish();
     ticker.update(total);
+    return set;
+}
+
+// GDAL reads a set whose members disagree as wrong parcels or drops its .dbf; the
+// consistency checks run beside the read and their message, more precise than
+// GDAL's, wins when both fail.
+RawSet read_set(const QString& shp_path, TextSource source, const ProgressFn& progress)
+{
+    ShapefileConsistency checks(shp_path);  // header faults throw here, before GDAL opens the set
+    RawSet set;
+    try {
+        set = read_set_unchecked(shp_path, source, progress);
+    } catch (const Error&) {
+        checks.finish();
+        throw;
+    }
+    checks.finish(int(set.field_names.size()));
     return set;
 }
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,17 @@ protected:
     {
         w.app->shp_path_var.set(path);
         test::run_scheduled_loads();
+    }
+
+    static void patch_file(const QString& path, const std::function<void(QByteArray&)>& patch)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        patch(bytes);
+        ASSERT_TRUE(file.resize(0));
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     QStringList left() const { return w.rows(w.app->lst_left); }
@@ -110,6 +122,15 @@ TEST_F(MapWindow, FailedLoadsShowBoxThenStatusAndKeepThePreviousParcels)
             row.values.clear();
     });
     const QString cp949 = write_map("cp949", {"산12"}, [](auto& s) { s.text_encoding = TextEncoding::Cp949; });
+    // Two parcels that would get each other's outlines, and a .dbf that GDAL would drop.
+    const QString swapped = write_map("swapped", {"8", "9"});
+    patch_file(swapped.chopped(4) + ".shx", [](QByteArray& b) {
+        const QByteArray first = b.mid(100, 8);
+        b.replace(100, 8, b.mid(108, 8));
+        b.replace(108, 8, first);
+    });
+    const QString cut_dbf = write_map("cutdbf", {"9"});
+    patch_file(cut_dbf.chopped(4) + ".dbf", [](QByteArray& b) { b.truncate(20); });
 
     struct Case {
         const char* name;
@@ -129,6 +150,11 @@ TEST_F(MapWindow, FailedLoadsShowBoxThenStatusAndKeepThePreviousParcels)
                   "다시 로드하세요.\n(예: EPSG:5186 / 5179 등)"),
          "PRJ 없음: 입력좌표계를 선택하세요."},
         {"CP949 texts read as UTF-8", cp949, "utf-8", "box|error|지적도 로드 실패|", "지적도 로드 실패"},
+        {"swapped .shx entries", swapped, "auto",
+         box_line(BoxKind::Error, "지적도 로드 실패", ".shx 1번째 항목이 .shp의 레코드와 맞지 않습니다."),
+         "지적도 로드 실패"},
+        {".dbf cut inside its header", cut_dbf, "auto",
+         box_line(BoxKind::Error, "지적도 로드 실패", ".dbf 헤더가 잘려 있습니다."), "지적도 로드 실패"},
         {"no attribute columns", no_fields, "auto",
          box_line(BoxKind::Warning, "속성 없음", "속성 컬럼이 없습니다(DBF 필드 없음)."), "속성 컬럼 없음"},
     };

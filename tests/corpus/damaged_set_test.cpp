@@ -2,10 +2,14 @@
 // short, headers that lie, indexes pointing nowhere, junk sidecars, shapes of no use,
 // coordinates that are not numbers), fed through the load path. Each must end in a
 // load of what GDAL can read or in a navrik::Error with a message, never a crash;
-// whatever is built must save to valid GPX or fail cleanly.
+// whatever is built must save to valid GPX or fail cleanly. Sets whose members
+// disagree must fail with the message that names the file and the first record at
+// fault; what real writers leave (a missing or doubled end mark, a FoxPro header, a
+// pad after the last shape, records GDAL rewrote at the end) must load unchanged.
 
 #include "corpus/load_path.h"
 
+#include "cadastral/gdal_owners.h"
 #include "gpx/save_gpx.h"
 #include "support/gpx_check.h"
 #include "support/shapefile_fixture.h"
@@ -15,6 +19,7 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 
 #include <cmath>
 #include <functional>
@@ -104,6 +109,53 @@ Damage replace_with(QByteArray bytes)
     return [bytes](QByteArray& b) { b = bytes; };
 }
 
+// .shx entries i and j (0-based) swapped: each record gets the other's shape.
+Damage swap_entries(int i, int j)
+{
+    return [i, j](QByteArray& b) {
+        const quint32 at_i = be32(b, 100 + 8 * i), length_i = be32(b, 100 + 8 * i + 4);
+        put_be32(b, 100 + 8 * i, be32(b, 100 + 8 * j));
+        put_be32(b, 100 + 8 * i + 4, be32(b, 100 + 8 * j + 4));
+        put_be32(b, 100 + 8 * j, at_i);
+        put_be32(b, 100 + 8 * j + 4, length_i);
+    };
+}
+
+// Extra bytes right after the .dbf's field terminator, counted in its header length.
+Damage grow_dbf_header(QByteArray extra, char version)
+{
+    return [extra, version](QByteArray& b) {
+        const qsizetype header = dbf_header(b);
+        b.insert(header, extra);
+        b[0] = version;
+        put_le16(b, 8, quint16(header + extra.size()));
+    };
+}
+
+// What GDAL leaves when a record grows: the record written anew at the end of the
+// .shp and its .shx entry pointing there. Written back at its first size, the
+// record stays at the end, so the set holds the base set's parcels.
+void gdal_rewrites_at_the_end(const QString& shp, int fid)
+{
+    const char* const options[] = {"AUTO_REPACK=NO", nullptr};
+    GdalDatasetPtr ds(GDALDataset::Open(shp.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr,
+                                        options, nullptr));
+    ASSERT_TRUE(ds);
+    OGRLayer* layer = ds->GetLayer(0);
+    OGRFeatureUniquePtr feature(layer->GetFeature(fid));
+    ASSERT_TRUE(feature);
+    std::unique_ptr<OGRGeometry> first(feature->GetGeometryRef()->clone());
+    std::unique_ptr<OGRGeometry> grown(first->clone());
+    grown->segmentize(0.5);
+    feature->SetGeometry(grown.get());
+    ASSERT_EQ(layer->SetFeature(feature.get()), OGRERR_NONE);
+    feature->SetGeometry(first.get());
+    ASSERT_EQ(layer->SetFeature(feature.get()), OGRERR_NONE);
+    ds.reset();
+    const QByteArray shx = read_file(shp.chopped(4) + QStringLiteral(".shx"));
+    EXPECT_GT(be32(shx, 100 + 8 * fid), be32(shx, 100 + 8 * (fid + 1))) << "GDAL rewrote the record in place";
+}
+
 // ---- the base set ---------------------------------------------------------------
 
 constexpr int kBaseParcels = 4;
@@ -132,6 +184,7 @@ enum class Expect {
     Fails,     // must end in a navrik::Error
     Whole,     // must build every parcel of the base set
     Assumed,   // Whole, with EPSG:5179 assumed for a .prj that gives no CRS
+    Same,      // Whole, each lot number with the outline it has in the undamaged set
 };
 
 struct DamageCase {
@@ -140,7 +193,15 @@ struct DamageCase {
     Damage damage;
     Expect expect = Expect::Either;
     std::function<void(ShapefileSpec&)> setup = {};  // a set made differently to begin with
+    const char16_t* message = nullptr;  // with Fails: the message, whatever the encoding key
+    std::function<void(const QString& shp)> rewrite = {};  // the written set changed as a whole
 };
+
+// Cases that the consistency checks refuse, with the message they must give.
+DamageCase refused(const char* name, const char* file, Damage damage, const char16_t* message)
+{
+    return {name, file, std::move(damage), Expect::Fails, {}, message};
+}
 
 std::ostream& operator<<(std::ostream& os, const DamageCase& c)
 {
@@ -158,8 +219,11 @@ std::vector<DamageCase> damage_cases()
         {"shp_cut_in_record_header", ".shp", truncate_at(104)},
         {"shp_cut_in_first_record", ".shp", truncate_at(130)},
         {"shp_cut_in_points", ".shp", truncate_at([](const QByteArray& b) { return first_point(b, 0) + 20; })},
-        {"shp_cut_in_last_record", ".shp", truncate_at([](const QByteArray& b) { return b.size() - 9; })},
-        {"shp_last_byte_missing", ".shp", truncate_at([](const QByteArray& b) { return b.size() - 1; })},
+        refused("shp_cut_in_last_record", ".shp", truncate_at([](const QByteArray& b) { return b.size() - 9; }),
+                u".shx 4번째 항목이 .shp 파일 끝을 넘어갑니다."),
+        refused("shp_last_byte_missing", ".shp", truncate_at([](const QByteArray& b) { return b.size() - 1; }),
+                u".shx 4번째 항목이 .shp 파일 끝을 넘어갑니다."),
+        {"shp_pad_outside_its_file_length", ".shp", [](QByteArray& b) { b.append(QByteArray(8, '\0')); }, Expect::Same},
         // .shp headers that lie
         {"shp_bad_file_code", ".shp", [](QByteArray& b) { put_be32(b, 0, 1234); }, Expect::Fails},
         {"shp_file_length_zero", ".shp", [](QByteArray& b) { put_be32(b, 24, 0); }},
@@ -171,7 +235,8 @@ std::vector<DamageCase> damage_cases()
         {"shp_record_length_zero", ".shp", [](QByteArray& b) { put_be32(b, shp_record(b, 0) + 4, 0); }},
         {"shp_record_length_huge", ".shp", [](QByteArray& b) { put_be32(b, shp_record(b, 0) + 4, 0x7FFFFFF0); }},
         {"shp_record_length_negative", ".shp", [](QByteArray& b) { put_be32(b, shp_record(b, 1) + 4, 0xFFFFFFF0); }},
-        {"shp_record_number_nonsense", ".shp", [](QByteArray& b) { put_be32(b, shp_record(b, 1), 0xDEADBEEF); }},
+        refused("shp_record_number_nonsense", ".shp", [](QByteArray& b) { put_be32(b, shp_record(b, 1), 0xDEADBEEF); },
+                u".shx 2번째 항목이 .shp의 레코드와 맞지 않습니다."),
         {"shp_record_type_unknown", ".shp", [](QByteArray& b) { put_le32(b, shp_record(b, 1) + 8, 99); }},
         {"shp_num_parts_huge", ".shp", [](QByteArray& b) { put_le32(b, shp_record(b, 0) + 8 + 36, 0x7FFFFFFF); }},
         {"shp_num_parts_negative", ".shp", [](QByteArray& b) { put_le32(b, shp_record(b, 0) + 8 + 36, 0xFFFFFFFF); }},
@@ -225,7 +290,10 @@ std::vector<DamageCase> damage_cases()
         {"shx_cut_in_header", ".shx", truncate_at(60)},
         {"shx_header_only", ".shx", truncate_at(100)},
         {"shx_cut_in_entry", ".shx", truncate_at(100 + 8 + 3)},
-        {"shx_last_entry_missing", ".shx", truncate_at([](const QByteArray& b) { return b.size() - 8; })},
+        refused("shx_last_entry_missing", ".shx", truncate_at([](const QByteArray& b) { return b.size() - 8; }),
+                u".shx 파일이 4번째 항목에서 잘려 있습니다."),
+        refused("shx_header_counts_an_entry_less", ".shx", [](QByteArray& b) { put_be32(b, 24, be32(b, 24) - 4); },
+                u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."),
         {"shx_file_length_huge", ".shx", [](QByteArray& b) { put_be32(b, 24, 0x7FFFFFFF); }, Expect::Fails},
         {"shx_file_length_zero", ".shx", [](QByteArray& b) { put_be32(b, 24, 0); }},
         {"shx_file_length_more_records", ".shx", [](QByteArray& b) { put_be32(b, 24, be32(b, 24) + 400); }},
@@ -233,34 +301,62 @@ std::vector<DamageCase> damage_cases()
         {"shx_offset_huge", ".shx", [](QByteArray& b) { put_be32(b, 100 + 16, 0x7FFFFFFF); }},
         {"shx_offset_negative", ".shx", [](QByteArray& b) { put_be32(b, 100 + 16, 0xFFFFFFF0); }},
         {"shx_offset_into_header", ".shx", [](QByteArray& b) { put_be32(b, 100, 10); }},
-        {"shx_offset_mid_record", ".shx", [](QByteArray& b) { put_be32(b, 100 + 8, be32(b, 100 + 8) + 7); }},
+        refused("shx_offset_mid_record", ".shx", [](QByteArray& b) { put_be32(b, 100 + 8, be32(b, 100 + 8) + 7); },
+                u".shx 2번째 항목이 .shp의 레코드와 맞지 않습니다."),
+        refused("shx_entries_swapped", ".shx", swap_entries(1, 2), u".shx 2번째 항목이 .shp의 레코드와 맞지 않습니다."),
+        refused("shx_first_and_last_swapped", ".shx", swap_entries(0, 3),
+                u".shx 1번째 항목이 .shp의 레코드와 맞지 않습니다."),
+        refused("shx_length_one_word_more", ".shx", [](QByteArray& b) { put_be32(b, 100 + 8 * 2 + 4, be32(b, 100 + 8 * 2 + 4) + 1); },
+                u".shx 3번째 항목이 .shp의 레코드와 맞지 않습니다."),
+        {"shx_out_of_order_as_gdal_rewrites", "", {}, Expect::Same, {}, nullptr,
+         [](const QString& shp) { gdal_rewrites_at_the_end(shp, 1); }},
         {"shx_length_past_end", ".shx", [](QByteArray& b) { put_be32(b, 100 + 8 * 3 + 4, 0x00FFFFFF); }},
         {"shx_length_zero", ".shx", [](QByteArray& b) { put_be32(b, 100 + 8 + 4, 0); }},
-        {"shx_all_offsets_same", ".shx", [](QByteArray& b) {
+        refused("shx_all_offsets_same", ".shx", [](QByteArray& b) {
              for (int i = 1; i < kBaseParcels; ++i) put_be32(b, 100 + 8 * i, be32(b, 100));
-         }},
+         }, u".shx 2번째 항목이 .shp의 레코드와 맞지 않습니다."),
 
         // .dbf cut short
-        {"dbf_empty", ".dbf", truncate_at(0)},
-        {"dbf_cut_in_header", ".dbf", truncate_at(10)},
-        {"dbf_cut_before_fields", ".dbf", truncate_at(32)},
-        {"dbf_cut_in_field_descriptor", ".dbf", truncate_at(32 + 20)},
-        {"dbf_terminator_missing", ".dbf", truncate_at([](const QByteArray& b) { return dbf_header(b) - 1; })},
-        {"dbf_no_records", ".dbf", truncate_at([](const QByteArray& b) { return dbf_header(b); })},
-        {"dbf_cut_in_record", ".dbf", truncate_at([](const QByteArray& b) { return dbf_header(b) + dbf_record(b) + 5; })},
-        {"dbf_end_mark_missing", ".dbf", truncate_at([](const QByteArray& b) { return b.size() - 1; }), Expect::Whole},
+        refused("dbf_empty", ".dbf", truncate_at(0), u".dbf 헤더가 잘려 있습니다."),
+        refused("dbf_cut_in_header", ".dbf", truncate_at(10), u".dbf 헤더가 잘려 있습니다."),
+        refused("dbf_cut_before_fields", ".dbf", truncate_at(32), u".dbf 헤더가 잘려 있습니다."),
+        refused("dbf_cut_in_field_descriptor", ".dbf", truncate_at(32 + 20), u".dbf 헤더가 잘려 있습니다."),
+        refused("dbf_terminator_missing", ".dbf", truncate_at([](const QByteArray& b) { return dbf_header(b) - 1; }),
+                u".dbf 헤더가 잘려 있습니다."),
+        refused("dbf_no_records", ".dbf", truncate_at([](const QByteArray& b) { return dbf_header(b); }),
+                u".dbf 파일이 1번째 레코드에서 잘려 있습니다."),
+        refused("dbf_cut_in_record", ".dbf",
+                truncate_at([](const QByteArray& b) { return dbf_header(b) + dbf_record(b) + 5; }),
+                u".dbf 파일이 2번째 레코드에서 잘려 있습니다."),
+        {"dbf_end_mark_missing", ".dbf", truncate_at([](const QByteArray& b) { return b.size() - 1; }), Expect::Same},
+        {"dbf_end_mark_doubled", ".dbf", [](QByteArray& b) { b.append('\x1A'); }, Expect::Same},
+        {"dbf_visual_foxpro_header", ".dbf", grow_dbf_header(QByteArray(263, '\0'), 0x30), Expect::Same},
+        {"dbf_zero_padding_in_header", ".dbf", grow_dbf_header(QByteArray(3, '\0'), 0x03), Expect::Same},
         // .dbf headers that lie
         {"dbf_version_garbage", ".dbf", [](QByteArray& b) { b[0] = char(0xFF); }},
         {"dbf_record_count_huge", ".dbf", [](QByteArray& b) { put_le32(b, 4, 0x7FFFFFFF); }},
         {"dbf_record_count_negative", ".dbf", [](QByteArray& b) { put_le32(b, 4, 0xFFFFFFFF); }},
-        {"dbf_record_count_more", ".dbf", [](QByteArray& b) { put_le32(b, 4, le32(b, 4) + 5); }},
-        {"dbf_record_count_fewer", ".dbf", [](QByteArray& b) { put_le32(b, 4, 1); }},
+        refused("dbf_record_count_more", ".dbf", [](QByteArray& b) { put_le32(b, 4, le32(b, 4) + 5); },
+                u".dbf 레코드 수(9)가 .shp 레코드 수(4)와 다릅니다."),
+        refused("dbf_record_count_fewer", ".dbf", [](QByteArray& b) { put_le32(b, 4, 1); },
+                u".dbf 레코드 수(1)가 .shp 레코드 수(4)와 다릅니다."),
         {"dbf_record_count_zero", ".dbf", [](QByteArray& b) { put_le32(b, 4, 0); }},
-        {"dbf_header_length_small", ".dbf", [](QByteArray& b) { put_le16(b, 8, 32); }},
+        refused("dbf_header_length_small", ".dbf", [](QByteArray& b) { put_le16(b, 8, 32); },
+                u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."),
         {"dbf_header_length_tiny", ".dbf", [](QByteArray& b) { put_le16(b, 8, 3); }},
         {"dbf_header_length_huge", ".dbf", [](QByteArray& b) { put_le16(b, 8, 0xFFFF); }},
-        {"dbf_header_length_off_by_one", ".dbf", [](QByteArray& b) { put_le16(b, 8, dbf_header(b) + 1); }},
-        {"dbf_record_length_zero", ".dbf", [](QByteArray& b) { put_le16(b, 10, 0); }},
+        refused("dbf_header_length_off_by_one", ".dbf", [](QByteArray& b) { put_le16(b, 8, dbf_header(b) + 1); },
+                u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."),
+        refused("dbf_header_length_one_short", ".dbf", [](QByteArray& b) { put_le16(b, 8, dbf_header(b) - 1); },
+                u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."),
+        refused("dbf_header_length_over_a_nonzero_byte", ".dbf", [](QByteArray& b) {
+            b.insert(dbf_header(b), ' ');
+            put_le16(b, 8, dbf_header(b) + 1);
+        }, u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."),
+        refused("dbf_record_length_zero", ".dbf", [](QByteArray& b) { put_le16(b, 10, 0); },
+                u".dbf 레코드 길이가 필드 폭의 합과 맞지 않습니다."),
+        refused("dbf_record_length_one_more", ".dbf", [](QByteArray& b) { put_le16(b, 10, dbf_record(b) + 1); },
+                u".dbf 레코드 길이가 필드 폭의 합과 맞지 않습니다."),
         {"dbf_record_length_small", ".dbf", [](QByteArray& b) { put_le16(b, 10, 3); }},
         {"dbf_record_length_huge", ".dbf", [](QByteArray& b) { put_le16(b, 10, 0xFFFF); }},
         {"dbf_field_width_zero", ".dbf", [](QByteArray& b) { b[32 + 16] = 0; }},
@@ -312,6 +408,16 @@ std::vector<DamageCase> damage_cases()
     return cases;
 }
 
+// The parcels of the undamaged base set, as the load path builds them.
+const FeatureItems& base_items()
+{
+    static const FeatureItems items = [] {
+        QTemporaryDir dir;
+        return run_load_path(write_shapefile_set(dir.path(), base_set())).items;
+    }();
+    return items;
+}
+
 class DamagedSet : public testing::TestWithParam<DamageCase> {
 protected:
     QTemporaryDir dir;
@@ -355,6 +461,8 @@ TEST_P(DamagedSet, LoadsWhatGdalCanReadOrFailsWithAMessage)
         c.damage(bytes);
         write_file(member, bytes);
     }
+    if (c.rewrite)
+        c.rewrite(shp);
 
     const LoadResult r = run_load_path(shp);
     std::cout << "    " << c.name << ": " << end_name(r.end)
@@ -373,14 +481,28 @@ TEST_P(DamagedSet, LoadsWhatGdalCanReadOrFailsWithAMessage)
         break;
     case Expect::Fails:
         EXPECT_EQ(r.end, LoadResult::End::Failed);
+        if (c.message) {
+            EXPECT_EQ(r.failed_step, QStringLiteral("read"));
+            EXPECT_EQ(r.message, QString::fromUtf16(c.message));
+        }
         break;
     case Expect::Whole:
     case Expect::Assumed:
+    case Expect::Same:
         ASSERT_EQ(r.end, LoadResult::End::Built) << r.message.toStdString();
         EXPECT_EQ(r.items.size(), std::size_t(kBaseParcels));
         if (c.expect == Expect::Assumed) {
             EXPECT_EQ(r.crs_status, QStringLiteral("CRS 없음: EPSG:5179로 가정(필요시 변경)"));
             EXPECT_EQ(r.crs_text, QStringLiteral("EPSG:5179"));
+        }
+        if (c.expect == Expect::Same) {
+            const FeatureItems& base = base_items();
+            ASSERT_EQ(r.items.size(), base.size());
+            for (std::size_t i = 0; i < base.size(); ++i) {
+                SCOPED_TRACE(base[i].name_raw.toStdString());
+                EXPECT_EQ(r.items[i].name_raw, base[i].name_raw);
+                EXPECT_EQ(r.items[i].geom_wgs84, base[i].geom_wgs84) << "another parcel's outline";
+            }
         }
         break;
     }
@@ -401,6 +523,9 @@ TEST_P(DamagedSet, LoadsWhatGdalCanReadOrFailsWithAMessage)
         }
         if (c.expect == Expect::Fails) {
             EXPECT_EQ(named.end, LoadResult::End::Failed);
+            if (c.message) {
+                EXPECT_EQ(named.message, QString::fromUtf16(c.message));
+            }
         }
     }
 }
