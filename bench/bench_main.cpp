@@ -7,6 +7,7 @@
 #include "bench_process.h"
 #include "bench_report.h"
 
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,19 +102,70 @@ bool ensure_map(const RunOptions& o, long long n)
     return true;
 }
 
-// Reads the map's files once, so that no part pays for the first disk read.
-void warm_cache(const fs::path& shp)
+fs::path zip_path(const RunOptions& o, long long n)
+{
+    return o.data / ("cadastre_" + std::to_string(n) + ".zip");
+}
+
+struct ZipCloser {
+    void operator()(void* zip) const noexcept { CPLCloseZip(zip); }
+};
+using ZipPtr = std::unique_ptr<void, ZipCloser>;
+
+// The map's set in one deflated ZIP, as the national portal hands maps out, made
+// once per map with GDAL's own ZIP writer; remade whenever the map is newer.
+bool ensure_zip(const RunOptions& o, long long n)
+{
+    const fs::path shp = map_path(o, n);
+    const fs::path zip = zip_path(o, n);
+    std::error_code ec;
+    if (fs::exists(zip) && fs::last_write_time(zip, ec) > fs::last_write_time(shp, ec) && !ec)
+        return true;
+    std::fprintf(stderr, "bench: zipping %s...\n", shp.c_str());
+    fs::path part = zip;
+    part += ".part";
+    {
+        ZipPtr out(CPLCreateZip(part.c_str(), nullptr));
+        if (!out)
+            return false;
+        std::vector<char> buf(1 << 20);
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+            fs::path file = shp;
+            file.replace_extension(ext);
+            std::FILE* in = std::fopen(file.c_str(), "rb");
+            if (!in)
+                return false;
+            bool ok = CPLCreateFileInZip(out.get(), file.filename().c_str(), nullptr) == CE_None;
+            for (std::size_t got; ok && (got = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
+                ok = CPLWriteFileInZip(out.get(), buf.data(), int(got)) == CE_None;
+            std::fclose(in);
+            if (!ok || CPLCloseFileInZip(out.get()) != CE_None)
+                return false;
+        }
+    }
+    fs::rename(part, zip, ec);
+    return !ec;
+}
+
+// Reads a file once, so that no part pays for the first disk read.
+void warm_file(const fs::path& path)
 {
     std::vector<char> buf(1 << 20);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return;
+    while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
+    }
+    std::fclose(f);
+}
+
+// Reads the map's files once.
+void warm_cache(const fs::path& shp)
+{
     for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
         fs::path p = shp;
         p.replace_extension(ext);
-        std::FILE* f = std::fopen(p.c_str(), "rb");
-        if (!f)
-            continue;
-        while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
-        }
-        std::fclose(f);
+        warm_file(p);
     }
 }
 
@@ -234,6 +287,10 @@ int run_all(const RunOptions& o)
             std::fprintf(stderr, "bench: cannot make the map of %lld parcels\n", n);
             return 1;
         }
+    if (!ensure_zip(o, o.small)) {
+        std::fprintf(stderr, "bench: cannot zip the map of %lld parcels\n", o.small);
+        return 1;
+    }
 
     const std::string load_before = load_average();
     Report report;
@@ -241,6 +298,13 @@ int run_all(const RunOptions& o)
     report.header_lines.push_back("");
     for (long long n : sizes)
         report.header_lines.push_back(map_line(o, n));
+    {
+        std::error_code ec;
+        const auto bytes = fs::file_size(zip_path(o, o.small), ec);
+        report.header_lines.push_back("ZIP " + short_count(o.small) + ": " + zip_path(o, o.small).filename().string() +
+                                      ", the same map's .shp, .shx, .dbf and .prj deflated by GDAL, " +
+                                      (ec ? std::string("?") : format_mib(long(bytes / 1024))) + " MiB.");
+    }
 
     const std::string small_map = map_path(o, o.small).string();
     const std::string large_map = map_path(o, o.large).string();
@@ -249,23 +313,32 @@ int run_all(const RunOptions& o)
 
     // Loads and their yardsticks, interleaved so that a busy moment of the
     // machine does not fall on one side only.
+    // With `zip`, the same map is also loaded from its archive, in the same rounds.
     auto measure_loads = [&](const std::string& shp, const std::string& name, int repeat,
-                             Measured& ours, Measured& ref, Measured& ogr, bool with_ogr2ogr) {
+                             Measured& ours, Measured& ref, Measured& ogr, bool with_ogr2ogr,
+                             Measured* zipped = nullptr) {
         warm_cache(shp);
         ours = {"load: path to \"로드 완료\" with the found list filled", name, true, {}};
         ref = {"minimal OGR loop: read, transform to EPSG:4326, keep WKB", name, true, {}};
         ogr = {"ogr2ogr -f GeoJSON /vsistdout/ -t_srs EPSG:4326 > /dev/null", name, false, {}};
+        const std::string zip = fs::path(shp).replace_extension(".zip").string();
+        if (zipped) {
+            warm_file(zip);
+            *zipped = {"load from .zip: the same map zipped, path to \"로드 완료\"", name, true, {}};
+        }
         for (int r = 0; r < repeat; ++r) {
             ref.runs.push_back(logged("minimal OGR loop " + name, {ref_exe, shp}));
             ours.runs.push_back(logged("load " + name, child_args(o, {"load", shp})));
+            if (zipped)
+                zipped->runs.push_back(logged("load from .zip " + name, child_args(o, {"load", zip})));
         }
         if (with_ogr2ogr)
             ogr.runs.push_back(logged("ogr2ogr " + name,
                                       {"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", "-t_srs", "EPSG:4326", shp},
                                       true));
     };
-    Measured load_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h;
-    measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr);
+    Measured load_s, zip_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h;
+    measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr, &zip_s);
     measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l, o.ogr2ogr);
     // ogr2ogr would take many minutes on a whole province and says nothing new there.
     const std::string huge_name = o.huge > 0 ? short_count(o.huge) : std::string();
@@ -285,7 +358,7 @@ int run_all(const RunOptions& o)
                                  child_args(o, {"save", small_map, "single", "1000", o.key, "--repeat",
                                                 std::to_string(o.repeat)})));
 
-    report.parts = {load_s, ref_s};
+    report.parts = {load_s, zip_s, ref_s};
     if (o.ogr2ogr)
         report.parts.push_back(ogr_s);
     report.parts.insert(report.parts.end(), {load_l, ref_l});
@@ -301,6 +374,9 @@ int run_all(const RunOptions& o)
     report.targets.push_back(ratio_target(small_name + " load peak memory / minimal OGR loop",
                                           double(load_s.peak_kb()) / double(ref_s.peak_kb()), 1.5, "x",
                                           small_ok));
+    report.targets.push_back(ratio_target(small_name + " load time from .zip / unpacked",
+                                          zip_s.best_time() / load_s.best_time(), 1.3, "x",
+                                          zip_s.ok() && load_s.ok()));
     report.targets.push_back(ratio_target(large_name + " load time / " + small_name + " load time",
                                           load_l.best_time() / load_s.best_time(), 10.5, "x",
                                           load_l.ok() && load_s.ok()));

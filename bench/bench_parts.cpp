@@ -93,6 +93,7 @@ public:
         return std::nullopt;
     }
     bool open_url(const QUrl&) override { return false; }
+    std::optional<int> choose_item(QWidget*, const QString&, const QStringList&) override { return std::nullopt; }
 
     std::vector<QString> boxes;
 };

@@ -9,7 +9,7 @@ packages=(
   libgdal-dev gdal-bin libproj-dev proj-bin proj-data libgeos-dev
   libgtest-dev libxml2-utils libxml2-dev
   fonts-nanum
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick zip
   clang libclang-rt-14-dev
 )
 [ "${NAVRIK_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$NAVRIK_SETUP_EXTRA" && packages+=("${extra[@]}")

@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/parcel_list_view.h"
+#include "cadastral/shapefile_archive.h"
 #include "cadastral/whitespace.h"
 #include "common/app_info.h"
 
@@ -54,16 +55,19 @@ void App::on_browse_shp()
 {
     const std::optional<QString> chosen = dialogs_->open_file(
         this, QStringLiteral("지적도 SHP 선택"),
-        {QStringLiteral("Shapefile (*.shp)"), QStringLiteral("All files (*.*)")});
+        {QStringLiteral("Shapefile (*.shp)"), QStringLiteral("All files (*.*)"),
+         QStringLiteral("Shapefile ZIP (*.zip)")});
     if (chosen)
         shp_path_var.set(*chosen);
 }
 
 void App::_auto_load_after_shp_change()
 {
+    // A written path, even the same one again, asks afresh which set of an archive to read.
+    _archive_pick.reset();
     const QString path = trim_ws(shp_path_var.get());
     // Each qualifying write gets its own run; the load reads the path when it runs.
-    if (path.toLower().endsWith(QStringLiteral(".shp")))
+    if (path.toLower().endsWith(QStringLiteral(".shp")) || is_zip_path(path))
         QTimer::singleShot(50, this, &App::load_cadastral);
 }
 

@@ -55,6 +55,15 @@ public:
     Positions _left_idx;
     Positions _right_idx;
 
+    // The .shp entry the user picked in an archive that holds several, kept for
+    // reloads of that archive (another encoding or coordinate system) until the
+    // path is written again.
+    struct ArchivePick {
+        QString archive_path;
+        QString entry;
+    };
+    std::optional<ArchivePick> _archive_pick;
+
     // A load that runs longer than this shows its percentage in the status line.
     int progress_after_ms = 1000;
 
@@ -113,6 +122,7 @@ private:
     void _show_outcome(const Outcome& outcome);
     void _set_name_entries(const QStringList& columns);
     void _warn_if_outside_korea();
+    std::optional<QString> _choose_archive_entry(const QString& archive_path, const QStringList& entries);
     ProgressFn _status_progress(int from_percent, int to_percent);
 
     std::unique_ptr<Dialogs> own_dialogs_;

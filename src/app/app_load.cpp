@@ -1,6 +1,7 @@
 // Loading a cadastral map into the window, and rebuilding it for another name column.
 
 #include "app/app.h"
+#include "app/dialogs.h"
 #include "app/var_binding.h"
 #include "app/vector_state.h"
 #include "cadastral/korea_extent.h"
@@ -40,11 +41,25 @@ void App::_set_name_entries(const QStringList& columns)
     show_combo_text(cmb_name, name_field_var.get());
 }
 
+std::optional<QString> App::_choose_archive_entry(const QString& archive_path, const QStringList& entries)
+{
+    if (_archive_pick && _archive_pick->archive_path == archive_path && entries.contains(_archive_pick->entry))
+        return _archive_pick->entry;
+    const std::optional<int> row = dialogs_->choose_item(this, QStringLiteral("SHP 선택"), entries);
+    if (!row || *row < 0 || *row >= entries.size())
+        return std::nullopt;
+    _archive_pick = ArchivePick{archive_path, entries[*row]};
+    return entries[*row];
+}
+
 void App::load_cadastral()
 {
     const QString encoding_key = _get_key_from_combobox(cmb_enc, ENC_PRESETS());
     const QString epsg_key = _get_key_from_combobox(cmb_epsg, EPSG_PRESETS());
-    const LoadPrecheck check = precheck_shapefile_set(shp_path_var.get(), epsg_key);
+    const LoadPrecheck check =
+        precheck_shapefile_set(shp_path_var.get(), epsg_key, [this](const QString& archive, const QStringList& entries) {
+            return _choose_archive_entry(archive, entries);
+        });
     if (check.next == LoadPrecheck::Next::Nothing)
         return;
     if (check.next == LoadPrecheck::Next::Stop) {

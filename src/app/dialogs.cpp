@@ -1,9 +1,14 @@
 #include "app/dialogs.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace navrik {
 
@@ -38,6 +43,34 @@ std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& titl
 bool QtDialogs::open_url(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+std::optional<int> QtDialogs::choose_item(QWidget* parent, const QString& title, const QStringList& items)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    // List items are plain text: names from an archive are never read as markup.
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lst_choice"));
+    list->setAccessibleName(title);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->addItems(items);
+    list->setCurrentRow(0);
+    list->setMinimumWidth(qMin(list->sizeHintForColumn(0) + 40, 900));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("확인"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("취소"));
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // A double click or Enter on a row takes it, as in a file dialog.
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    list->setFocus();
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return std::nullopt;
+    return list->currentRow();
 }
 
 }  // namespace navrik

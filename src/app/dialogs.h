@@ -24,15 +24,20 @@ public:
                                              const QStringList& filters) = 0;
     // Hands an address to the user's web browser; false when no browser took it.
     virtual bool open_url(const QUrl& url) = 0;
+    // A modal list of `items` (shown as plain text) to pick one from: its row, or
+    // nothing when the user cancels.
+    virtual std::optional<int> choose_item(QWidget* parent, const QString& title, const QStringList& items) = 0;
 };
 
-// The real thing: QMessageBox (plain text only), QFileDialog, QDesktopServices.
+// The real thing: QMessageBox (plain text only), QFileDialog, QDesktopServices, and a
+// QListWidget in a dialog of its own.
 class QtDialogs final : public Dialogs {
 public:
     void message(BoxKind kind, const QString& title, const QString& text, QWidget* parent) override;
     std::optional<QString> open_file(QWidget* parent, const QString& title,
                                      const QStringList& filters) override;
     bool open_url(const QUrl& url) override;
+    std::optional<int> choose_item(QWidget* parent, const QString& title, const QStringList& items) override;
 };
 
 }  // namespace navrik

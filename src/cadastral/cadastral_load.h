@@ -7,6 +7,7 @@
 #include "common/notice.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -16,14 +17,26 @@ namespace navrik {
 // thread only; may be empty.
 using ProgressFn = std::function<void(int percent)>;
 
-// Checks before reading (path, suffix, sidecars, .prj with "AUTO").
+// Checks before reading (path, suffix, sidecars, .prj with "AUTO"). A path ending
+// in ".zip" names an archive that holds the set; the checks then apply to the set
+// of the .shp entry chosen inside it.
 struct LoadPrecheck {
     enum class Next { Nothing, Stop, Read };
-    Next next = Next::Nothing;  // Nothing: empty path, leave everything as it is
-    QString shp_path;           // the trimmed path, when next == Read
+    Next next = Next::Nothing;  // Nothing: empty path or no entry chosen, leave everything as it is
+    QString shp_path;           // what the reader opens, when next == Read: the trimmed
+                                // path, or the GDAL path of the entry inside the archive
     Outcome stop;               // box and status, when next == Stop
 };
-LoadPrecheck precheck_shapefile_set(const QString& path_text, const QString& epsg_key);
+
+// Picks one of the .shp entries of an archive that holds several (paths inside it,
+// as listed): the chosen entry, or nothing when the user declines.
+using ArchiveEntryChooser =
+    std::function<std::optional<QString>(const QString& archive_path, const QStringList& entries)>;
+
+// Without a chooser, an archive with several .shp entries ends the check as a
+// declined choice does.
+LoadPrecheck precheck_shapefile_set(const QString& path_text, const QString& epsg_key,
+                                    const ArchiveEntryChooser& choose_entry = {});
 
 // Reads the whole set with the encoding key ("auto", "cp949", "utf-8").
 // Throws Error with the reader's message.

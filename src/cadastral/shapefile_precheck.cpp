@@ -1,6 +1,8 @@
 #include "cadastral/cadastral_load.h"
 
+#include "cadastral/shapefile_archive.h"
 #include "cadastral/whitespace.h"
+#include "common/error.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -24,13 +26,24 @@ Outcome warn_and_stop(const QString& title, const QString& text, const QString& 
     return out;
 }
 
+// An archive that cannot be used ends like a failed read.
+Outcome load_failure(const QString& text)
+{
+    Outcome out;
+    out.box = Box{BoxKind::Error, QStringLiteral("지적도 로드 실패"), text};
+    out.status = QStringLiteral("지적도 로드 실패");
+    return out;
+}
+
 }  // namespace
 
 // Sidecars are looked for under exactly the names formed here (the path less its
 // ".shp", plus ".dbf", ".shx", ".prj" in lower case). On a file system that tells
 // letter case apart, "X.DBF" beside "X.shp" therefore counts as missing; where
-// case does not matter the file system finds it anyway.
-LoadPrecheck precheck_shapefile_set(const QString& path_text, const QString& epsg_key)
+// case does not matter the file system finds it anyway. Inside an archive names
+// are matched exactly, as on such a file system.
+LoadPrecheck precheck_shapefile_set(const QString& path_text, const QString& epsg_key,
+                                    const ArchiveEntryChooser& choose_entry)
 {
     LoadPrecheck result;
     const QString path = trim_ws(path_text);
@@ -43,15 +56,44 @@ LoadPrecheck precheck_shapefile_set(const QString& path_text, const QString& eps
         result.stop = stop_with_status(QStringLiteral("SHP 경로가 존재하지 않습니다."));
         return result;
     }
-    if (!path.toLower().endsWith(QLatin1String(".shp"))) {
+    const bool archive = is_zip_path(path);
+    if (!archive && !path.toLower().endsWith(QLatin1String(".shp"))) {
         result.stop = stop_with_status(QStringLiteral("SHP 파일을 선택하세요."));
         return result;
     }
 
-    const QString base = path.chopped(4);
+    // In an archive: the .shp entry to read, its sidecars being entries beside it.
+    QString entry;
+    if (archive) {
+        QStringList entries;
+        try {
+            entries = list_shp_entries(path);
+        } catch (const Error& e) {
+            result.stop = load_failure(e.message());
+            return result;
+        }
+        if (entries.isEmpty()) {
+            result.stop = load_failure(QStringLiteral("ZIP 파일 안에 SHP 파일이 없습니다."));
+            return result;
+        }
+        entry = entries.front();
+        if (entries.size() > 1) {
+            const std::optional<QString> chosen = choose_entry ? choose_entry(path, entries) : std::nullopt;
+            if (!chosen || !entries.contains(*chosen)) {
+                result.next = LoadPrecheck::Next::Nothing;
+                return result;
+            }
+            entry = *chosen;
+        }
+    }
+    const auto sidecar_exists = [&](const char* ext) {
+        return archive ? archive_member_exists(path, entry.chopped(4) + QLatin1String(ext))
+                       : QFileInfo::exists(path.chopped(4) + QLatin1String(ext));
+    };
+
     QStringList missing;
     for (const char* ext : {".dbf", ".shx"})
-        if (!QFileInfo::exists(base + QLatin1String(ext)))
+        if (!sidecar_exists(ext))
             missing.append(QLatin1String(ext));
     if (!missing.isEmpty()) {
         result.stop = warn_and_stop(
@@ -62,7 +104,7 @@ LoadPrecheck precheck_shapefile_set(const QString& path_text, const QString& eps
         return result;
     }
 
-    if (epsg_key == QLatin1String("AUTO") && !QFileInfo::exists(base + QLatin1String(".prj"))) {
+    if (epsg_key == QLatin1String("AUTO") && !sidecar_exists(".prj")) {
         result.stop = warn_and_stop(
             QStringLiteral("PRJ 파일 없음"),
             QStringLiteral("이 SHP는 .prj(좌표계) 파일이 없습니다.\n\n"
@@ -73,7 +115,7 @@ LoadPrecheck precheck_shapefile_set(const QString& path_text, const QString& eps
     }
 
     result.next = LoadPrecheck::Next::Read;
-    result.shp_path = path;
+    result.shp_path = archive ? archive_member_path(path, entry) : path;
     return result;
 }
 

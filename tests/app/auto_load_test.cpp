@@ -111,7 +111,8 @@ TEST_F(AutoLoad, PasteIsAWrite)
 TEST_F(AutoLoad, FileDialogWritesThePathAndCancelChangesNothing)
 {
     const QString lone = lone_shp(dir, "c.shp");
-    const QString dialog = QStringLiteral("open_file|지적도 SHP 선택|Shapefile (*.shp);All files (*.*)");
+    const QString dialog =
+        QStringLiteral("open_file|지적도 SHP 선택|Shapefile (*.shp);All files (*.*);Shapefile ZIP (*.zip)");
     w.app->shp_path_var.set("typed.txt");
     QPushButton* browse = w.app->findChild<QPushButton*>("btn_browse");
 

@@ -54,6 +54,17 @@ bool RecordingDialogs::open_url(const QUrl& url)
     return true;
 }
 
+std::optional<int> RecordingDialogs::choose_item(QWidget* parent, const QString& title, const QStringList& items)
+{
+    last_parent = parent;
+    log_ << QStringLiteral("choose_item|%1|%2").arg(title, items.join(QLatin1Char(';')));
+    if (item_answers.empty())
+        return std::nullopt;
+    const std::optional<int> answer = item_answers.front();
+    item_answers.pop_front();
+    return answer;
+}
+
 Window::Window() : app(std::make_unique<App>(&dialogs))
 {
     app->progress_after_ms = std::numeric_limits<int>::max();

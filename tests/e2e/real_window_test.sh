@@ -345,5 +345,70 @@ awk -v a="$first_lon" -v b="$first_lat" -v c="$ring_lon" -v d="$ring_lat" \
   'BEGIN { exit !((a - c) ^ 2 + (b - d) ^ 2 < 1e-14) }' || fail "the track does not start at the ring's first point"
 
 cp "$outline" "$vertices" "$out/"
+
+# --- 5. The district ZIP as the portal hands it out, typed into the path entry ---
+# Another map, zipped (deflated) with its set in a folder: 123-40 and 123-41 join
+# 123-4, so the search text still in its entry lists three rows once it has loaded.
+# The GPX files of the first row must then land beside the archive.
+zip_road() {
+  step "typing the path of a district ZIP"
+  command -v zip >/dev/null || fail "zip is not installed"
+  local src="$work/zip source" zipdir="$work/zip data"
+  mkdir -p "$src/LSMD_CONT" "$zipdir"
+  sed -e 's/,123-5,/,123-40,/' -e 's/,77,/,123-41,/' "$work/parcels.csv" >"$src/parcels.csv"
+  ogr2ogr -f "ESRI Shapefile" "$src/LSMD_CONT/LSMD_CONT_LDREG_41135.shp" "$src/parcels.csv" -a_srs EPSG:5186 \
+    -nlt POLYGON -oo KEEP_GEOM_COLUMNS=NO -lco ENCODING=UTF-8 >/dev/null
+  local archive="$zipdir/LSMD_CONT_LDREG_41135_202606.zip"
+  (cd "$src" && zip -q -r "$archive" LSMD_CONT) || fail "zip failed"
+
+  click $((win_w / 2)) "$path_y"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$archive"
+  local rows=""
+  for _ in $(seq 150); do
+    app_alive
+    no_box
+    shot "$work/now.png"
+    rows=$(ink_rows "$work/now.png" 8 "$list_top" $((list_right - 10)) $((list_bottom - list_top)))
+    if [ -n "$rows" ]; then
+      local r_top r_bottom
+      read -r r_top r_bottom <<<"$rows"
+      # Three rows: well over the height of the one row found before.
+      [ $((r_bottom - r_top)) -gt $(((f_bottom - f_top) * 2)) ] && break
+    fi
+    rows=""
+    sleep 0.2
+  done
+  [ -n "$rows" ] || fail "the found list did not show the ZIP's three matches"
+  shot "$out/05-zip-loaded.png"
+  # The load emptied the selected list; add the first row (123-4) and save.
+  click $((list_right / 3)) $(((f_top + f_bottom) / 2))
+  click "$mid_x" "$add_y"
+  click "$save_x" "$link_y"
+  local box=""
+  for _ in $(seq 150); do
+    app_alive
+    box=$(boxes | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no box after GPX 저장 from the ZIP"
+  [ "$(xdotool getwindowname "$box")" = "저장 완료" ] || fail "the save from the ZIP reported \"$(xdotool getwindowname "$box")\""
+  xdotool windowfocus "$box" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 50); do
+    [ -z "$(boxes)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(boxes)" ] || fail "the box did not close on Enter"
+  local written
+  written=$(cd "$zipdir" && ls -- *.gpx 2>/dev/null | tr '\n' ' ')
+  [ "$written" = "123-4L.gpx 123-4P.gpx " ] || fail "GPX files beside the ZIP: ${written:-none}"
+  xmllint --noout --nonet --schema "$xsd" "$zipdir/123-4L.gpx" "$zipdir/123-4P.gpx" ||
+    fail "GPX files from the ZIP do not match the GPX 1.1 schema"
+  echo "ZIP loaded, GPX files written beside it"
+}
+zip_road
+
 echo "screenshots and files in $out"
 echo "PASS: real-window road from map to GPX"

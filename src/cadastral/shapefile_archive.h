@@ -1,0 +1,28 @@
+#pragma once
+
+// A shapefile set inside a ZIP archive, as the national portal hands maps out (one
+// archive per district). The archive is read in place through GDAL's /vsizip/ file
+// system; nothing is unpacked to disk.
+
+#include <QString>
+#include <QStringList>
+
+namespace navrik {
+
+// Whether a (trimmed) path names a ZIP archive: it ends in ".zip", in any letter case.
+bool is_zip_path(const QString& path);
+
+// The .shp entries of the archive ("." + "shp" in any letter case, at any folder
+// depth), as "/"-separated paths inside it, sorted. Entry names that the archive
+// does not mark as UTF-8 are read as CP949, which is what Korean Windows archivers
+// write. A readable archive without any .shp entry gives an empty list. Throws
+// Error when the archive cannot be read.
+QStringList list_shp_entries(const QString& archive_path);
+
+// The path under which GDAL opens `entry` of the archive.
+QString archive_member_path(const QString& archive_path, const QString& entry);
+
+// Whether the archive holds a file named exactly `entry`.
+bool archive_member_exists(const QString& archive_path, const QString& entry);
+
+}  // namespace navrik
