@@ -1,0 +1,16 @@
+#pragma once
+
+class QComboBox;
+
+namespace navrik {
+
+// Qt offers a drop-down's entries to assistive tools as the rows of its popup list;
+// a tool picks one by selecting its row (the row's toggle action, or the list's row
+// selection), with the popup open or closed. Qt only marks the row selected and
+// leaves the drop-down as it was. After this call such a selection is a pick, as a
+// click on the entry is: the popup closes, the entry becomes current and `activated`
+// (and `textActivated`) is raised once, from the event loop, so the assistive tool's
+// call returns before any command runs.
+void accept_accessible_picks(QComboBox* combo);
+
+}  // namespace navrik
