@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libxml2-utils libxml2-dev
   fonts-nanum
   xvfb xdotool x11-utils imagemagick zip
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
 )
 [ "${NAVRIK_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$NAVRIK_SETUP_EXTRA" && packages+=("${extra[@]}")

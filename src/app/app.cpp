@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "app/accessible_pick.h"
 #include "app/dialogs.h"
 #include "app/parcel_list_view.h"
 #include "cadastral/shapefile_archive.h"
@@ -34,7 +35,10 @@ void App::_wire_events()
     connect(ent_search, &QLineEdit::returnPressed, this, &App::on_search);
     connect(lst_left, &ParcelListView::left_double_clicked, this, &App::on_add_to_right);
     // `activated` comes from the user's pick only, also of the entry already shown;
-    // the program's own setCurrentIndex raises none.
+    // the program's own setCurrentIndex raises none. A pick made through the
+    // accessibility interface raises it too.
+    for (QComboBox* combo : {cmb_enc, cmb_epsg, cmb_name})
+        accept_accessible_picks(combo);
     connect(cmb_enc, &QComboBox::activated, this, [this] { load_cadastral(); });
     connect(cmb_epsg, &QComboBox::activated, this, [this] { load_cadastral(); });
     connect(cmb_name, &QComboBox::activated, this, [this] { on_name_field_changed(); });

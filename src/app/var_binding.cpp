@@ -4,29 +4,56 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 
+#include <memory>
+
 namespace navrik {
+
+namespace {
+
+// Set while a binding writes a value into its own widget: the widget's change signal
+// that follows is that write's echo, not a new write, and must not notify the value's
+// observers a second time (the path entry would schedule a second load).
+using EchoFlag = std::shared_ptr<bool>;
+
+}  // namespace
 
 void bind(TextVar& var, QLineEdit* entry)
 {
     entry->setText(var.get());
-    // textEdited: typing, deleting, pasting; never the program's setText.
-    QObject::connect(entry, &QLineEdit::textEdited, entry,
-                     [&var](const QString& text) { var.set(text); });
-    var.observe([entry](const QString& value) {
-        if (entry->text() != value)
-            entry->setText(value);
+    const EchoFlag echo = std::make_shared<bool>(false);
+    // textChanged, not textEdited: an edit made through the accessibility interface
+    // (screen readers, voice input, on-screen keyboards, automation) goes through
+    // setText and raises only textChanged. Every change of the text is a write.
+    QObject::connect(entry, &QLineEdit::textChanged, entry, [&var, echo](const QString& text) {
+        if (!*echo)
+            var.set(text);
+    });
+    var.observe([entry, echo](const QString& value) {
+        if (entry->text() == value)
+            return;
+        const QScopedValueRollback<bool> writing(*echo, true);
+        entry->setText(value);
     });
 }
 
 void bind(BoolVar& var, QCheckBox* box)
 {
     box->setChecked(var.get());
-    QObject::connect(box, &QCheckBox::clicked, box, [&var](bool checked) { var.set(checked); });
-    var.observe([box](bool value) {
-        if (box->isChecked() != value)
-            box->setChecked(value);
+    const EchoFlag echo = std::make_shared<bool>(false);
+    // toggled, not clicked: the accessibility interface's toggle action changes the
+    // state without a click.
+    QObject::connect(box, &QCheckBox::toggled, box, [&var, echo](bool checked) {
+        if (!*echo)
+            var.set(checked);
+    });
+    var.observe([box, echo](bool value) {
+        if (box->isChecked() == value)
+            return;
+        const QScopedValueRollback<bool> writing(*echo, true);
+        box->setChecked(value);
     });
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
-// Two-way bindings between option values and their widgets. The widget writes the
-// value only on the user's own edits (textEdited, clicked, activated), and the value
-// updates the widget only where it differs, so neither side echoes the other.
+// Two-way bindings between option values and their widgets. An entry or a check box
+// and its value are one thing: every change of the widget's state is a write of the
+// value, however it was made (keys, mouse, paste, drop, undo, input method, the
+// accessibility interface). A drop-down writes its value on the user's pick only. A
+// write of the value updates the widget where it differs, and that update is not
+// written back, so each write notifies the value's observers once.
 
 #include "app/observable_value.h"
 

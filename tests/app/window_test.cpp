@@ -234,9 +234,10 @@ TEST(Bindings, UserEditsReachTheValuesAndValuesReachTheWidgets)
     app.merge_one_var.set(false);
     EXPECT_FALSE(app.chk_merge->isChecked());
 
-    // Text the program sets on the widget itself is no write of the value.
+    // Text set on the widget itself is a write of the value too: the accessibility
+    // interface writes an entry that way.
     app.ent_search->setText("other");
-    EXPECT_EQ(app.search_var.get(), "산 7");
+    EXPECT_EQ(app.search_var.get(), "other");
 }
 
 TEST(PlainText, MarkupInDataIsShownLiterally)

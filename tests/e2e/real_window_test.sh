@@ -3,7 +3,11 @@
 # X server, the xcb platform, not offscreen) it starts navrik, types a generated
 # map's path into the path entry, waits until the found list fills, searches a
 # lot number with Enter, selects the row, presses "추가 ▶▶" and "GPX 저장",
-# accepts the box with Enter, and then checks the GPX files on disk.
+# accepts the box with Enter, and then checks the GPX files on disk. Then it
+# writes a second map's path into the path entry through the accessibility
+# interface (AT-SPI on a private session bus, as a screen reader, voice input or
+# desktop automation does), waits for that map's load, saves again and checks
+# that the files land in the second map's folder.
 #
 # Widgets are found on screen, not by fixed coordinates: the white areas of the
 # empty window give the two entries and the two lists, the blue homepage link
@@ -14,7 +18,9 @@
 #   OUT_DIR gets the screenshots and the program's output
 #   (default: <folder of NAVRIK_BIN>/../Testing/e2e).
 # Needs: Xvfb, xdotool, ImageMagick (import, convert), ogr2ogr, gdaltransform,
-# xmllint. Every process it starts is ended on exit, also on failure.
+# xmllint, and for the accessibility step dbus-daemon, at-spi2-core and Debian's
+# python3 with the Atspi typelib. Every process it starts is ended on exit, also
+# on failure.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,6 +44,7 @@ done
 
 work=$(mktemp -d)
 xvfb_pid=""
+a11y_bus_pid=""
 app_pid=""
 display=""
 
@@ -57,6 +64,7 @@ cleanup() {
     echo "screen at failure: $out/failure.png" >&2
   fi
   [ -n "$app_pid" ] && stop "$app_pid"
+  [ -n "$a11y_bus_pid" ] && stop_accessibility_bus
   [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
   if [ $rc -ne 0 ] && [ -d "$work/map data" ]; then
     cp -r "$work/map data" "$out/map-at-failure" 2>/dev/null || true
@@ -66,6 +74,132 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+# === Accessibility (AT-SPI): a private session bus, the a11y bus, and a client ===
+# The session bus runs in a process group of its own; the a11y bus launcher and
+# the registry that it activates stay in that group, so ending the group ends them
+# all. XDG_RUNTIME_DIR keeps the a11y bus socket inside this run's folder, apart
+# from any other run on the machine.
+a11y_python=/usr/bin/python3  # Debian's, which has the Atspi typelib
+atspi_client="$here/atspi_client.py"
+
+check_accessibility_tools() {
+  command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed"
+  command -v setsid >/dev/null || fail "setsid is not installed"
+  [ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed"
+  "$a11y_python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null ||
+    fail "$a11y_python cannot load the Atspi typelib (python3-gi, gir1.2-atspi-2.0)"
+}
+
+start_accessibility_bus() {
+  step "starting a session bus for the accessibility interface"
+  check_accessibility_tools
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  setsid dbus-daemon --session --nofork --print-address=3 --print-pid=4 \
+    3>"$work/bus-address" 4>"$work/bus-pid" >"$work/bus.log" 2>&1 &
+  local address=""
+  for _ in $(seq 100); do
+    address=$(head -n 1 "$work/bus-address" 2>/dev/null || true)
+    a11y_bus_pid=$(tr -dc 0-9 <"$work/bus-pid" 2>/dev/null || true)
+    [ -n "$address" ] && [ -n "$a11y_bus_pid" ] && break
+    sleep 0.05
+  done
+  [ -n "$address" ] && [ -n "$a11y_bus_pid" ] || { cat "$work/bus.log" >&2; fail "the session bus did not start"; }
+  export DBUS_SESSION_BUS_ADDRESS="$address"
+}
+
+# True while a process of the group lives; a zombie does not count.
+group_alive() {
+  local stat line state group
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    read -r state _ group _ <<<"${line##*) }"  # the fields after the command name
+    [ "$group" = "$1" ] && [ "$state" != Z ] && return 0
+  done
+  return 1
+}
+stop_accessibility_bus() {
+  local group=$a11y_bus_pid
+  a11y_bus_pid=""
+  group_alive "$group" || return 0
+  kill -TERM -- "-$group" 2>/dev/null || true
+  for _ in $(seq 50); do group_alive "$group" || return 0; sleep 0.1; done
+  kill -KILL -- "-$group" 2>/dev/null || true
+}
+
+atspi() { "$a11y_python" -W ignore "$atspi_client" "$app_pid" "$@"; }
+
+# --- 5. A second map, opened by writing its path through the accessibility interface ---
+accessible_path_step() {
+  step "generating a second map"
+  local second="$work/second map"
+  mkdir -p "$second"
+  cat >"$work/second.csv" <<'CSV'
+WKT,JIBUN
+"POLYGON ((201000 551000,201000 551050,201030 551050,201030 551000,201000 551000))",123-4
+"POLYGON ((201030 551000,201030 551050,201060 551050,201060 551000,201030 551000))",9
+CSV
+  ogr2ogr -f "ESRI Shapefile" "$second/parcels.shp" "$work/second.csv" -a_srs EPSG:5186 -nlt POLYGON \
+    -oo KEEP_GEOM_COLUMNS=NO -lco ENCODING=UTF-8 >/dev/null
+  # The first map's files are checked; a save of the second must not land there.
+  rm -f "$mapdir"/*.gpx
+
+  step "writing the second map's path through the accessibility interface"
+  local written
+  written=$(atspi set-text "지적도(SHP)" "$second/parcels.shp") ||
+    fail "could not write the path entry through AT-SPI (it holds \"$written\")"
+  echo "the path entry now holds: $written"
+  local status
+  status=$(atspi wait-label "로드 완료: 2건" 15) || { no_box; fail "the second map did not load"; }
+  echo "status: $status"
+  no_box
+  shot "$out/05-second-map.png"
+
+  # The search text 123-4 stays, so the found list shows the second map's one match
+  # in the row used before; the load emptied the selected list.
+  step "adding 123-4 of the second map and saving"
+  click $((list_right / 3)) $(((f_top + f_bottom) / 2))
+  click "$mid_x" "$add_y"
+  local added=""
+  for _ in $(seq 50); do
+    no_box
+    shot "$work/now.png"
+    added=$(ink_rows "$work/now.png" $((rlist_left + 2)) "$rlist_top" $((win_w - rlist_left - 12)) $((rlist_bottom - rlist_top)))
+    [ -n "$added" ] && break
+    sleep 0.2
+  done
+  [ -n "$added" ] || fail "the selected list stayed empty after 추가"
+  click "$save_x" "$link_y"
+  local box=""
+  for _ in $(seq 150); do
+    app_alive
+    box=$(boxes | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no box after GPX 저장"
+  [ "$(xdotool getwindowname "$box")" = "저장 완료" ] || fail "the save reported \"$(xdotool getwindowname "$box")\""
+  xdotool windowfocus "$box" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 50); do
+    [ -z "$(boxes)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(boxes)" ] || fail "the box did not close on Enter"
+
+  step "checking the second map's GPX files"
+  [ -z "$(cd "$mapdir" && ls -- *.gpx 2>/dev/null)" ] || fail "the save wrote into the first map's folder"
+  local written_files
+  written_files=$(cd "$second" && ls -- *.gpx 2>/dev/null | tr '\n' ' ')
+  [ "$written_files" = "123-4L.gpx 123-4P.gpx " ] || fail "files in the second map's folder: $written_files"
+  xmllint --noout --nonet --schema "$xsd" "$second/123-4L.gpx" "$second/123-4P.gpx" ||
+    fail "the second map's GPX files do not match the GPX 1.1 schema"
+  printf '%s\n' "201000 551000" "201000 551050" "201030 551050" "201030 551000" | wgs84 >"$work/second-corners.txt"
+  points "$second/123-4P.gpx" wpt >"$work/second-wpt.txt"
+  same_points "$work/second-wpt.txt" "$work/second-corners.txt" ||
+    fail "the waypoints are not the corners of the second map's 123-4"
+}
 
 rm -f "$out"/*.png "$out/navrik.log"
 rm -rf "$out/map-at-failure"
@@ -99,8 +233,10 @@ done
 [ -n "$display" ] || fail "Xvfb gave no display number"
 export DISPLAY=":$display"
 
+start_accessibility_bus
+
 step "starting $bin on $DISPLAY"
-(cd "$work" && exec env QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 "$bin") \
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LANG=C.UTF-8 LC_ALL=C.UTF-8 "$bin") \
   >"$out/navrik.log" 2>&1 &
 app_pid=$!
 
@@ -346,7 +482,7 @@ awk -v a="$first_lon" -v b="$first_lat" -v c="$ring_lon" -v d="$ring_lat" \
 
 cp "$outline" "$vertices" "$out/"
 
-# --- 5. The district ZIP as the portal hands it out, typed into the path entry ---
+# --- 6. The district ZIP as the portal hands it out, typed into the path entry ---
 # Another map, zipped (deflated) with its set in a folder: 123-40 and 123-41 join
 # 123-4, so the search text still in its entry lists three rows once it has loaded.
 # The GPX files of the first row must then land beside the archive.
@@ -380,7 +516,7 @@ zip_road() {
     sleep 0.2
   done
   [ -n "$rows" ] || fail "the found list did not show the ZIP's three matches"
-  shot "$out/05-zip-loaded.png"
+  shot "$out/06-zip-loaded.png"
   # The load emptied the selected list; add the first row (123-4) and save.
   click $((list_right / 3)) $(((f_top + f_bottom) / 2))
   click "$mid_x" "$add_y"
@@ -408,6 +544,7 @@ zip_road() {
     fail "GPX files from the ZIP do not match the GPX 1.1 schema"
   echo "ZIP loaded, GPX files written beside it"
 }
+accessible_path_step
 zip_road
 
 echo "screenshots and files in $out"
