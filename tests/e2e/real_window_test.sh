@@ -7,7 +7,10 @@
 # writes a second map's path into the path entry through the accessibility
 # interface (AT-SPI on a private session bus, as a screen reader, voice input or
 # desktop automation does), waits for that map's load, saves again and checks
-# that the files land in the second map's folder.
+# that the files land in the second map's folder. Then it types the path of a
+# district .zip, loads it and saves beside it; and last it picks a wrong input
+# system with the keys, loads a map made in another one and accepts the
+# "좌표계 확인" warning.
 #
 # Widgets are found on screen, not by fixed coordinates: the white areas of the
 # empty window give the two entries and the two lists, the blue homepage link
@@ -544,8 +547,58 @@ zip_road() {
     fail "GPX files from the ZIP do not match the GPX 1.1 schema"
   echo "ZIP loaded, GPX files written beside it"
 }
+
+# --- 7. A map read in the wrong input system: the "좌표계 확인" warning ---
+# A Seoul map in EPSG:5179 without a .prj, loaded with 5186 picked in "입력좌표계"
+# (by keys: Tab from the path entry to the drop-down, F4, two rows down, Enter). The
+# load goes through, the warning follows; Enter accepts it and the parcels stay.
+wrong_system_step() {
+  step "picking 5186 and typing the path of a map made in 5179"
+  local seoul="$work/seoul map"
+  mkdir -p "$seoul"
+  cat >"$work/seoul.csv" <<'CSV'
+WKT,JIBUN
+"POLYGON ((953800 1952000,953800 1952030,953830 1952030,953830 1952000,953800 1952000))",1-1
+"POLYGON ((953830 1952000,953830 1952030,953860 1952030,953860 1952000,953830 1952000))",1-2
+CSV
+  ogr2ogr -f "ESRI Shapefile" "$seoul/parcels.shp" "$work/seoul.csv" -nlt POLYGON \
+    -oo KEEP_GEOM_COLUMNS=NO -lco ENCODING=UTF-8 >/dev/null
+  rm -f "$seoul/parcels.prj"
+
+  click $((win_w / 2)) "$path_y"
+  xdotool key Tab Tab Tab F4
+  sleep 0.3
+  xdotool key Down Down Return
+  # The pick reloads the archive still in the entry, now as 5186, where it belongs.
+  atspi wait-label "로드 완료: 4건 | CRS: EPSG:5186" 15 >/dev/null || { no_box; fail "the pick of 5186 did not reload"; }
+  no_box
+  click $((win_w / 2)) "$path_y"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$seoul/parcels.shp"
+  local box=""
+  for _ in $(seq 150); do
+    app_alive
+    box=$(boxes | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no warning after loading a 5179 map as 5186"
+  [ "$(xdotool getwindowname "$box")" = "좌표계 확인" ] || fail "the box after the load is \"$(xdotool getwindowname "$box")\""
+  shot "$out/07-wrong-system.png"
+  DISPLAY=":$display" import -window root "$out/07-wrong-system-box.png" 2>/dev/null || true
+  xdotool windowfocus "$box" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 50); do
+    [ -z "$(boxes)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(boxes)" ] || fail "the warning did not close on Enter"
+  atspi wait-label "로드 완료: 2건 | CRS: EPSG:5186" 5 >/dev/null || fail "the load did not keep its result under the warning"
+  echo "wrong input system warned about, load kept"
+}
 accessible_path_step
 zip_road
+wrong_system_step
 
 echo "screenshots and files in $out"
 echo "PASS: real-window road from map to GPX"
