@@ -62,6 +62,13 @@ bool is_empty_archive(const QString& archive_path)
            u16(20) == 0;
 }
 
+// Archives made on a Mac carry an AppleDouble twin of every file ("._name" beside
+// it, or under "__MACOSX/"): metadata, never a shape.
+bool is_apple_double(const QString& entry)
+{
+    return entry.startsWith(QLatin1String("__MACOSX/")) || entry.section(u'/', -1).startsWith(QLatin1String("._"));
+}
+
 }  // namespace
 
 bool is_zip_path(const QString& path)
@@ -86,7 +93,7 @@ QStringList list_shp_entries(const QString& archive_path)
     for (char** name = names.get(); name && *name; ++name) {
         const QString entry = QString::fromUtf8(*name);
         // Folders come with a trailing "/", so "x.shp/" is no candidate.
-        if (entry.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive))
+        if (entry.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive) && !is_apple_double(entry))
             entries.append(entry);
     }
     entries.sort();

@@ -13,7 +13,8 @@ namespace navrik {
 bool is_zip_path(const QString& path);
 
 // The .shp entries of the archive ("." + "shp" in any letter case, at any folder
-// depth), as "/"-separated paths inside it, sorted. Entry names that the archive
+// depth; not the AppleDouble twins that Mac archivers add), as "/"-separated paths
+// inside it, sorted. Entry names that the archive
 // does not mark as UTF-8 are read as CP949, which is what Korean Windows archivers
 // write. A readable archive without any .shp entry gives an empty list. Throws
 // Error when the archive cannot be read.

@@ -111,6 +111,17 @@ TEST_F(ShapefileArchive, TheOneSetLoadsAtAnyDepth)
     }
 }
 
+// A Mac archiver adds an AppleDouble twin ("__MACOSX/.../._name.shp") of every file;
+// those hold resource forks, not shapes, and must not turn one set into a choice.
+TEST_F(ShapefileArchive, AppleDoubleTwinsAreNoSets)
+{
+    std::vector<ZipEntry> entries = set_entries(QStringLiteral("LSMD_CONT"), {QStringLiteral("7")}, QStringLiteral("d/"));
+    for (const char* twin : {"__MACOSX/d/._LSMD_CONT.shp", "__MACOSX/d/._LSMD_CONT.shx", "d/._LSMD_CONT.shp"})
+        entries.push_back({QByteArray(twin), QByteArray("\x00\x05\x16\x07 Mac OS X resource fork")});
+    const QString zip = archive(QStringLiteral("mac.zip"), entries);
+    EXPECT_EQ(list_shp_entries(zip), QStringList{QStringLiteral("d/LSMD_CONT.shp")});
+}
+
 TEST_F(ShapefileArchive, SeveralSetsAreOfferedAndOnlyTheChosenOneIsRead)
 {
     const QString zip = archive(QStringLiteral("two.zip"),
