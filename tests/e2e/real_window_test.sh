@@ -174,22 +174,9 @@ CSV
   done
   [ -n "$added" ] || fail "the selected list stayed empty after 추가"
   click "$save_x" "$link_y"
-  local box=""
-  for _ in $(seq 150); do
-    app_alive
-    box=$(boxes | head -n 1)
-    [ -n "$box" ] && break
-    sleep 0.2
-  done
-  [ -n "$box" ] || fail "no box after GPX 저장"
-  [ "$(xdotool getwindowname "$box")" = "저장 완료" ] || fail "the save reported \"$(xdotool getwindowname "$box")\""
-  xdotool windowfocus "$box" 2>/dev/null || true
-  xdotool key Return
-  for _ in $(seq 50); do
-    [ -z "$(boxes)" ] && break
-    sleep 0.2
-  done
-  [ -z "$(boxes)" ] || fail "the box did not close on Enter"
+  local box
+  box=$(await_box "저장 완료" "GPX 저장")
+  accept_box "$box"
 
   step "checking the second map's GPX files"
   [ -z "$(cd "$mapdir" && ls -- *.gpx 2>/dev/null)" ] || fail "the save wrote into the first map's folder"
@@ -266,6 +253,31 @@ no_box() {
   local b
   b=$(boxes | head -n 1)
   [ -z "$b" ] || fail "unexpected box \"$(xdotool getwindowname "$b")\""
+}
+# Waits for the program's next box and checks its title; prints the box's window.
+await_box() { # title what-came-before
+  local box="" title
+  for _ in $(seq 150); do
+    app_alive
+    box=$(boxes | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no box after $2"
+  title=$(xdotool getwindowname "$box")
+  echo "box: $title" >&2
+  [ "$title" = "$1" ] || fail "after $2 the box is \"$title\""
+  echo "$box"
+}
+# Accepts a box with Enter, as a user does, and waits until it is gone.
+accept_box() { # window
+  xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 50); do
+    [ -z "$(boxes)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(boxes)" ] || fail "the box did not close on Enter"
 }
 
 # --- Reading the screen ---
@@ -403,26 +415,10 @@ read -r a_top a_bottom <<<"$added"
 # --- 4. Save and accept the box ---
 step "pressing GPX 저장"
 click "$save_x" "$link_y"
-box=""
-for _ in $(seq 150); do
-  app_alive
-  box=$(boxes | head -n 1)
-  [ -n "$box" ] && break
-  sleep 0.2
-done
-[ -n "$box" ] || fail "no box after GPX 저장"
+box=$(await_box "저장 완료" "GPX 저장")
 sleep 0.3
 import -window root "$out/03-saved-box.png"
-title=$(xdotool getwindowname "$box")
-echo "box: $title"
-[ "$title" = "저장 완료" ] || fail "the save reported \"$title\""
-xdotool windowfocus "$box" 2>/dev/null || true
-xdotool key Return
-for _ in $(seq 50); do
-  [ -z "$(boxes)" ] && break
-  sleep 0.2
-done
-[ -z "$(boxes)" ] || fail "the box did not close on Enter"
+accept_box "$box"
 sleep 0.3
 app_alive
 shot "$out/04-after-save.png"
@@ -524,22 +520,9 @@ zip_road() {
   click $((list_right / 3)) $(((f_top + f_bottom) / 2))
   click "$mid_x" "$add_y"
   click "$save_x" "$link_y"
-  local box=""
-  for _ in $(seq 150); do
-    app_alive
-    box=$(boxes | head -n 1)
-    [ -n "$box" ] && break
-    sleep 0.2
-  done
-  [ -n "$box" ] || fail "no box after GPX 저장 from the ZIP"
-  [ "$(xdotool getwindowname "$box")" = "저장 완료" ] || fail "the save from the ZIP reported \"$(xdotool getwindowname "$box")\""
-  xdotool windowfocus "$box" 2>/dev/null || true
-  xdotool key Return
-  for _ in $(seq 50); do
-    [ -z "$(boxes)" ] && break
-    sleep 0.2
-  done
-  [ -z "$(boxes)" ] || fail "the box did not close on Enter"
+  local box
+  box=$(await_box "저장 완료" "GPX 저장 from the ZIP")
+  accept_box "$box"
   local written
   written=$(cd "$zipdir" && ls -- *.gpx 2>/dev/null | tr '\n' ' ')
   [ "$written" = "123-4L.gpx 123-4P.gpx " ] || fail "GPX files beside the ZIP: ${written:-none}"
@@ -575,24 +558,11 @@ CSV
   click $((win_w / 2)) "$path_y"
   xdotool key ctrl+a
   xdotool type --delay 10 "$seoul/parcels.shp"
-  local box=""
-  for _ in $(seq 150); do
-    app_alive
-    box=$(boxes | head -n 1)
-    [ -n "$box" ] && break
-    sleep 0.2
-  done
-  [ -n "$box" ] || fail "no warning after loading a 5179 map as 5186"
-  [ "$(xdotool getwindowname "$box")" = "좌표계 확인" ] || fail "the box after the load is \"$(xdotool getwindowname "$box")\""
+  local box
+  box=$(await_box "좌표계 확인" "loading a 5179 map as 5186")
   shot "$out/07-wrong-system.png"
   DISPLAY=":$display" import -window root "$out/07-wrong-system-box.png" 2>/dev/null || true
-  xdotool windowfocus "$box" 2>/dev/null || true
-  xdotool key Return
-  for _ in $(seq 50); do
-    [ -z "$(boxes)" ] && break
-    sleep 0.2
-  done
-  [ -z "$(boxes)" ] || fail "the warning did not close on Enter"
+  accept_box "$box"
   atspi wait-label "로드 완료: 2건 | CRS: EPSG:5186" 5 >/dev/null || fail "the load did not keep its result under the warning"
   echo "wrong input system warned about, load kept"
 }
