@@ -164,15 +164,7 @@ CSV
   step "adding 123-4 of the second map and saving"
   click $((list_right / 3)) $(((f_top + f_bottom) / 2))
   click "$mid_x" "$add_y"
-  local added=""
-  for _ in $(seq 50); do
-    no_box
-    shot "$work/now.png"
-    added=$(ink_rows "$work/now.png" $((rlist_left + 2)) "$rlist_top" $((win_w - rlist_left - 12)) $((rlist_bottom - rlist_top)))
-    [ -n "$added" ] && break
-    sleep 0.2
-  done
-  [ -n "$added" ] || fail "the selected list stayed empty after 추가"
+  await_added >/dev/null
   click "$save_x" "$link_y"
   local box
   box=$(await_box "저장 완료" "GPX 저장")
@@ -268,6 +260,19 @@ await_box() { # title what-came-before
   echo "box: $title" >&2
   [ "$title" = "$1" ] || fail "after $2 the box is \"$title\""
   echo "$box"
+}
+# Waits until the selected list shows rows after 추가; prints their "top bottom".
+await_added() {
+  local added=""
+  for _ in $(seq 50); do
+    no_box
+    shot "$work/now.png"
+    added=$(ink_rows "$work/now.png" $((rlist_left + 2)) "$rlist_top" $((win_w - rlist_left - 12)) $((rlist_bottom - rlist_top)))
+    [ -n "$added" ] && break
+    sleep 0.2
+  done
+  [ -n "$added" ] || fail "the selected list stayed empty after 추가"
+  echo "$added"
 }
 # Accepts a box with Enter, as a user does, and waits until it is gone.
 accept_box() { # window
@@ -400,15 +405,7 @@ shot "$out/02-found.png"
 step "selecting the row and pressing 추가"
 click $((list_right / 3)) $(((f_top + f_bottom) / 2))
 click "$mid_x" "$add_y"
-added=""
-for _ in $(seq 50); do
-  no_box
-  shot "$work/now.png"
-  added=$(ink_rows "$work/now.png" $((rlist_left + 2)) "$rlist_top" $((win_w - rlist_left - 12)) $((rlist_bottom - rlist_top)))
-  [ -n "$added" ] && break
-  sleep 0.2
-done
-[ -n "$added" ] || fail "the selected list stayed empty after 추가"
+added=$(await_added)
 read -r a_top a_bottom <<<"$added"
 [ $((a_bottom - a_top)) -lt $(((all_bottom - all_top) / 2)) ] || fail "more than one row was added"
 
