@@ -127,8 +127,9 @@ QString ParcelPreview::corner_note() const
 {
     if (!showing())
         return note_;
-    QString text = refusal_.isEmpty() ? QStringLiteral("꼭지점 %1개").arg(waypoints_.size())
-                                      : QStringLiteral("꼭지점 파일을 저장할 수 없습니다: ") + refusal_;
+    if (!refusal_.isEmpty())
+        return QStringLiteral("꼭지점 파일을 저장할 수 없습니다: ") + refusal_;
+    const QString text = QStringLiteral("꼭지점 %1개").arg(waypoints_.size());
     if (!corners_only_)
         return text + QStringLiteral(" (모든 점)");
     const CornerAngleReading reading = read_corner_angle_text(angle_text_);

@@ -68,7 +68,8 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
     PreviewScene scene;
     const QRectF screen(QPointF(0, 0), view.viewport());
     scene.scale = scale_bar(view.metres_per_pixel(), std::min(120.0, screen.width() / 3));
-    if (preview.items().empty())
+    // With no parcel to show there is nothing to look at (and no index to build yet).
+    if (!preview.showing())
         return scene;
 
     // Parcels in view: in detail down to a few pixels, smaller ones (and whole nodes of
@@ -95,17 +96,27 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
         }
     }
 
-    // The waypoints and their names come first: they always show, and lot numbers keep off.
+    // The waypoints and their names come first: they always show, and lot numbers keep
+    // off. A parcel a few pixels big gets a locator instead: dots would hide it.
     LabelPlacer placer(screen, limits.max_labels);
+    const QRectF own_box = preview.showing() ? screen_rect(view, preview.box()) : QRectF();
+    const double own_size = std::max(own_box.width(), own_box.height());
+    if (preview.showing() && own_size < limits.waypoint_pixels)
+        scene.locator = own_box.center();
+    scene.vertex_marks = own_size >= limits.name_pixels;
     const double r = limits.waypoint_radius;
     for (const GpxWaypoint& w : preview.waypoints()) {
+        if (scene.locator)
+            break;
         SceneWaypoint sw;
         sw.at = view.to_screen(w.lon, w.lat);
         sw.name = w.name;
-        const QSizeF size = text.waypoint_size ? text.waypoint_size(w.name) : QSizeF();
-        sw.name_rect = QRectF(QPointF(sw.at.x() + r + 1, sw.at.y() - r - size.height()), size);
         placer.block(QRectF(sw.at - QPointF(r, r), QSizeF(2 * r, 2 * r)));
-        placer.block(sw.name_rect);
+        if (own_size >= limits.name_pixels) {
+            const QSizeF size = text.waypoint_size ? text.waypoint_size(w.name) : QSizeF();
+            sw.name_rect = QRectF(QPointF(sw.at.x() + r + 1, sw.at.y() - r - size.height()), size);
+            placer.block(sw.name_rect);
+        }
         scene.waypoints.push_back(std::move(sw));
     }
 
@@ -140,10 +151,16 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
             const QString name = preview.items().name_raw(position);
             const QSizeF size = text.label_size(name);
             if (size.width() <= box.width() - 2 && size.height() <= box.height() - 2) {
-                const QPointF at = label_anchor(outers, box);
-                QRectF rect(QPointF(at.x() - size.width() / 2, at.y() - size.height() / 2), size);
+                const auto centred = [&](QPointF at) {
+                    return QRectF(QPointF(at.x() - size.width() / 2, at.y() - size.height() / 2), size);
+                };
+                QRectF rect = centred(label_anchor(outers, box));
+                // A parcel cut by the screen's edge: its label goes into the part in view.
+                const QRectF seen = box.intersected(screen);
+                if (!screen.contains(rect) && seen.width() >= size.width() + 2 && seen.height() >= size.height() + 2)
+                    rect = centred(seen.center());
                 if (box.contains(rect))
-                    candidates.push_back({rect, name, selected, box.width() * box.height()});
+                    candidates.push_back({rect, name, selected, seen.width() * seen.height()});
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace navrik {
@@ -26,7 +27,7 @@ struct SceneLabel {
 struct SceneWaypoint {
     QPointF at;
     QString name;
-    QRectF name_rect;
+    QRectF name_rect;  // empty when the parcel is too small on screen for names
 };
 
 struct PreviewScene {
@@ -38,6 +39,9 @@ struct PreviewScene {
     std::vector<ScreenRing> current_lines;  // its line parts
     std::vector<SceneLabel> labels;         // lot numbers that fit
     std::vector<SceneWaypoint> waypoints;
+    // Where the current parcel is when it is too small on screen for its corners.
+    std::optional<QPointF> locator;
+    bool vertex_marks = false;  // the current parcel is big enough to mark every vertex
     ScaleBar scale;
     std::size_t detailed = 0;               // parcels drawn with their rings
 };
@@ -52,6 +56,8 @@ struct SceneLimits {
     std::size_t max_detailed = 6000; // beyond this, the blob size grows
     std::size_t max_labels = 400;
     double waypoint_radius = 4.0;
+    double waypoint_pixels = 12.0;  // a smaller parcel shows a locator instead of dots
+    double name_pixels = 60.0;      // a smaller parcel shows dots without names
 };
 
 // Builds the frame for `view`. Builds the index on first use.

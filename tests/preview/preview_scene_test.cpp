@@ -160,7 +160,7 @@ TEST(ParcelPreview, CornersFollowTheOptionsAsTheSaveReadsThem)
     EXPECT_TRUE(preview.waypoints().empty());
     EXPECT_EQ(preview.corner_refusal(), QStringLiteral("좌표가 경위도 범위를 벗어났습니다. 입력좌표계를 확인하세요."));
     EXPECT_EQ(preview.corner_description(), preview.corner_refusal());
-    EXPECT_TRUE(preview.corner_note().startsWith(QStringLiteral("꼭지점 파일을 저장할 수 없습니다: 좌표가")));
+    EXPECT_EQ(preview.corner_note(), QStringLiteral("꼭지점 파일을 저장할 수 없습니다: ") + preview.corner_refusal());
     preview.show(2);
     EXPECT_EQ(preview.corner_refusal(), QStringLiteral("꼭지점을 만들 수 없는 지오메트리입니다."));
     EXPECT_EQ(preview.measures_text(), QStringLiteral("길이 0.0 m"));
