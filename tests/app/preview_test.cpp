@@ -3,11 +3,13 @@
 
 #include "window_harness.h"
 
+#include "app/legal_dong_file.h"
 #include "app/parcel_list_view.h"
 #include "app/preview_map_view.h"
 #include "app/preview_window.h"
 #include "common/error.h"
 #include "gpx/gpx_writers.h"
+#include "preview/legal_dong_table.h"
 #include "preview/parcel_shape.h"
 #include "support/gpx_check.h"
 #include "support/shapefile_fixture.h"
@@ -544,6 +546,40 @@ TEST_F(Preview, AddressesTellEqualLotNumbersApart)
     EXPECT_EQ(window()->findChild<QLabel*>("lbl_address")->textFormat(), Qt::PlainText);
     open_with(w.app->lst_left, 4, Way::MenuKey);
     EXPECT_FALSE(window()->findChild<QLabel*>("lbl_address")->isVisible());
+}
+
+// The table is read at its first need, not at start: removed after the window was
+// made, it is not there for the first tool tip, which then shows the code.
+TEST_F(Preview, TheTableIsReadWhenFirstNeeded)
+{
+    ASSERT_TRUE(QFile::remove(dir.filePath("res/legal-dong-codes.tsv")));
+    EXPECT_EQ(w.app->lst_left->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("4113510900 63-4"));
+}
+
+TEST(LegalDongFile, LookedForWhereTheHelpTextIs)
+{
+    QTemporaryDir dir;
+    for (const char* sub : {"res", "exe", "cwd"})
+        QDir(dir.path()).mkpath(sub);
+    const HelpPlaces places{dir.filePath("res"), dir.filePath("exe"), dir.filePath("cwd")};
+    const auto in = [&](const char* sub) { return dir.filePath(QStringLiteral("%1/legal-dong-codes.tsv").arg(sub)); };
+    EXPECT_EQ(legal_dong_candidates(places), (QStringList{in("res"), in("exe"), in("cwd")}));
+    EXPECT_EQ(legal_dong_candidates(HelpPlaces{{}, dir.filePath("exe"), {}}), QStringList{in("exe")});
+
+    const auto write = [](const QString& path, const char* name) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("h\n1111010100\t") + name + "\t존재\n");
+    };
+    EXPECT_EQ(load_legal_dong_table(places)->size(), 0u);  // none: codes stand for names
+    write(in("cwd"), "cwd");
+    EXPECT_EQ(load_legal_dong_table(places)->name(1111010100), QStringLiteral("cwd"));
+    write(in("exe"), "exe");
+    EXPECT_EQ(load_legal_dong_table(places)->name(1111010100), QStringLiteral("exe"));
+    // A folder of that name is no table; the next place counts.
+    QDir(dir.path()).mkpath("res/legal-dong-codes.tsv");
+    EXPECT_EQ(load_legal_dong_table(places)->name(1111010100), QStringLiteral("exe"));
 }
 
 }  // namespace
