@@ -19,14 +19,15 @@ LabelPlacer::LabelPlacer(const QRectF& bounds, std::size_t max_labels)
     cells_.resize(std::size_t(columns_) * std::size_t(rows_));
 }
 
+// Clamped before the conversion: a rect may reach far past the screen.
 int LabelPlacer::cell_x(double x) const
 {
-    return std::clamp(int(std::floor((x - bounds_.left()) / kCell)), 0, columns_ - 1);
+    return int(std::clamp(std::floor((x - bounds_.left()) / kCell), 0.0, double(columns_ - 1)));
 }
 
 int LabelPlacer::cell_y(double y) const
 {
-    return std::clamp(int(std::floor((y - bounds_.top()) / kCell)), 0, rows_ - 1);
+    return int(std::clamp(std::floor((y - bounds_.top()) / kCell), 0.0, double(rows_ - 1)));
 }
 
 void LabelPlacer::insert(const QRectF& rect)

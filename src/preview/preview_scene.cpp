@@ -10,13 +10,16 @@ namespace navrik {
 namespace {
 
 // Screen points of a ring, leaving out points that would land within a tenth of a
-// pixel of the one before: they change nothing on screen.
+// pixel of the one before (they change nothing on screen) and points that are no
+// numbers (a damaged file's; the painter must never see them).
 ScreenRing screen_ring(const ViewTransform& view, const XY* p, std::uint32_t n)
 {
     ScreenRing out;
     out.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const QPointF s = view.to_screen(p[i]);
+        if (!std::isfinite(s.x()) || !std::isfinite(s.y()))
+            continue;
         if (!out.empty() && i + 1 < n && std::abs(s.x() - out.back().x()) < 0.1 &&
             std::abs(s.y() - out.back().y()) < 0.1)
             continue;
