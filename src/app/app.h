@@ -124,6 +124,7 @@ private:
     qsizetype _position_of_row(const ParcelListView* list, int row) const;
     void _preview_follow(ParcelListView* list, int row);
     void _preview_list_refilled(ParcelListView* list);
+    void _preview_before_load();
     void _preview_items_replaced(ItemsChange change);
     void _preview_options_changed();
     std::shared_ptr<const LegalDongTable> _legal_dong_table();

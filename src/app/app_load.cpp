@@ -51,6 +51,7 @@ void App::load_cadastral()
         return;
     }
 
+    _preview_before_load();
     _set_status(QStringLiteral("지적도 로드 중..."));
     lbl_status->repaint();
     clear_upper_vector_state();

@@ -85,6 +85,13 @@ void App::_preview_list_refilled(ParcelListView* list)
         preview_->show_nothing(QStringLiteral("목록이 비었습니다.") + CHOOSE);
 }
 
+void App::_preview_before_load()
+{
+    // The index of the map shown so far would only add to the load's peak memory.
+    if (preview_)
+        preview_->release_index();
+}
+
 void App::_preview_items_replaced(ItemsChange change)
 {
     if (preview_)

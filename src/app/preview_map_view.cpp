@@ -37,11 +37,11 @@ QPolygonF polygon(const ScreenRing& ring)
     return QPolygonF(QList<QPointF>(ring.begin(), ring.end()));
 }
 
+// Widths in logical pixels: on a screen of higher density they grow with it, so lines
+// keep their weight and stay sharp (a cosmetic pen would stay one device pixel thin).
 QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
 {
-    QPen p(colour, width, style, Qt::RoundCap, Qt::RoundJoin);
-    p.setCosmetic(true);
-    return p;
+    return QPen(colour, width, style, Qt::RoundCap, Qt::RoundJoin);
 }
 
 // Text with a white halo, readable over any line.
@@ -128,6 +128,7 @@ void PreviewMapView::paintEvent(QPaintEvent*)
         [&](const QString& t) { return QSizeF(label_metrics.horizontalAdvance(t), label_metrics.height()); },
         [&](const QString& t) { return QSizeF(waypoint_metrics.horizontalAdvance(t), waypoint_metrics.height()); }};
     scene_ = build_scene(preview_, view_, text);
+    ++frames_;
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(BLOB);

@@ -28,8 +28,9 @@ public:
     void parcel_changed();
     void corners_changed();
 
-    // The frame painted last, for tests and benchmarks.
+    // The frame painted last, and how many were painted, for tests and benchmarks.
     const PreviewScene& last_scene() const { return scene_; }
+    long long frames() const { return frames_; }
 
     QSize sizeHint() const override;
 
@@ -54,6 +55,7 @@ private:
     ParcelPreview& preview_;
     ViewTransform view_;
     PreviewScene scene_;
+    long long frames_ = 0;
     bool fit_pending_ = true;           // fit once the widget has its size
     std::optional<QPointF> drag_from_;  // while the first button drags the map
 };

@@ -109,6 +109,11 @@ void PreviewWindow::show_nothing(const QString& note)
     show_details();
 }
 
+void PreviewWindow::release_index()
+{
+    preview_.release_index();
+}
+
 void PreviewWindow::show_details()
 {
     lbl_name_->setText(preview_.name());

@@ -34,6 +34,8 @@ public:
     // Shows the parcel at `position`, fitted; a position outside the list shows nothing.
     void show_parcel(qsizetype position);
     void show_nothing(const QString& note);
+    // Frees the spatial index; the next frame that needs it builds it again.
+    void release_index();
 
 private:
     void show_details();

@@ -30,6 +30,7 @@ public:
     // The index over the current list, built on the first call for that list.
     const ParcelIndex& index();
     bool has_index() const { return index_ != nullptr; }
+    void release_index() { index_.reset(); }
 
     void set_selection(const Positions& selection);
     bool is_selected(qsizetype position) const;

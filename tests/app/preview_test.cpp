@@ -345,6 +345,18 @@ TEST_F(Preview, DrawsTheParcelItsHoleItsCornersAndItsNeighbours)
     // The light fill inside the parcel, none inside the hole.
     EXPECT_NE(pixel(image, o.sw * 0.9 + o.ne * 0.1), PreviewMapView::BACKGROUND);
     EXPECT_EQ(pixel(image, o.hole_middle), PreviewMapView::BACKGROUND);
+    // On a screen of twice the pixel density the same drawing lands on twice the pixels,
+    // drawn at that density (a dot is still a dot, the outline still 3 px of 2x wide).
+    QImage sharp(map()->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    sharp.setDevicePixelRatio(2);
+    map()->render(&sharp);
+    sharp.setDevicePixelRatio(1);
+    for (const QPointF corner : {o.sw, o.se, o.ne, o.nw})
+        EXPECT_EQ(pixel(sharp, corner * 2), PreviewMapView::WAYPOINT);
+    EXPECT_TRUE(near(pixel(sharp, (o.nw + o.ne)), PreviewMapView::CURRENT, 8));
+    EXPECT_TRUE(near(pixel(sharp, (o.nw + o.ne) + QPointF(0, 2)), PreviewMapView::CURRENT, 8));
+    EXPECT_FALSE(near(pixel(sharp, (o.nw + o.ne) + QPointF(0, 5)), PreviewMapView::CURRENT, 40));
+
     // Lot numbers of neighbours where they fit.
     QStringList labels;
     for (const SceneLabel& l : map()->last_scene().labels)
@@ -463,6 +475,27 @@ TEST_F(Preview, ANewMapANewNameColumnOrAnEmptiedListLeaveItEmpty)
     open_with(w.app->lst_left, 0, Way::MenuKey);
     EXPECT_TRUE(window()->preview().showing());
     EXPECT_EQ(window()->preview().items().size(), w.app->_items.size());
+}
+
+// A load frees the index before it reads (it would only add to the load's peak); when
+// the load fails the parcel stays, and its next frame builds the index again.
+TEST_F(Preview, AFailedLoadKeepsTheParcelAndRebuildsTheIndexWhenDrawn)
+{
+    open_with(w.app->lst_left, 3, Way::MenuKey);
+    render();
+    ASSERT_TRUE(window()->preview().has_index());
+    const QString broken = write_map("broken", 5186);
+    QFile shp(broken);
+    ASSERT_TRUE(shp.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    shp.write(QByteArray(100, 'x'));
+    shp.close();
+    load(broken);
+    ASSERT_TRUE(w.log.last().endsWith(QStringLiteral("지적도 로드 실패")));
+    EXPECT_FALSE(window()->preview().has_index());
+    EXPECT_EQ(window()->preview().current(), 3);
+    render();
+    EXPECT_TRUE(window()->preview().has_index());
+    EXPECT_EQ(map()->last_scene().detailed, 4u);
 }
 
 TEST_F(Preview, WheelZoomsAboutTheCursorDragPansHomeFits)
