@@ -207,7 +207,7 @@ void PreviewMapView::paint_scale(QPainter& painter) const
     if (bar.pixels <= 0)
         return;
     const QFontMetricsF metrics(painter.font());
-    const double x = 12, y = height() - 12;
+    const double x = scene_.scale_at.x(), y = scene_.scale_at.y();
     painter.setPen(pen(Qt::white, 5.0));
     painter.drawLine(QPointF(x, y), QPointF(x + bar.pixels, y));
     painter.setPen(pen(Qt::black, 2.0));
@@ -221,7 +221,7 @@ void PreviewMapView::paint_scale(QPainter& painter) const
 void PreviewMapView::paint_north(QPainter& painter) const
 {
     const QFontMetricsF metrics(painter.font());
-    const double x = width() - 20, y = 12;
+    const double x = scene_.north_at.x(), y = scene_.north_at.y();
     QPainterPath arrow;
     arrow.moveTo(x, y);
     arrow.lineTo(x + 6, y + 16);

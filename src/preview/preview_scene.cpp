@@ -71,6 +71,8 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
     PreviewScene scene;
     const QRectF screen(QPointF(0, 0), view.viewport());
     scene.scale = scale_bar(view.metres_per_pixel(), std::min(120.0, screen.width() / 3));
+    scene.scale_at = QPointF(12, screen.height() - 12);
+    scene.north_at = QPointF(screen.width() - 20, 12);
     // With no parcel to show there is nothing to look at (and no index to build yet).
     if (!preview.showing())
         return scene;
@@ -102,6 +104,9 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
     // The waypoints and their names come first: they always show, and lot numbers keep
     // off. A parcel a few pixels big gets a locator instead: dots would hide it.
     LabelPlacer placer(screen, limits.max_labels);
+    // Lot numbers keep off the scale bar and the north arrow.
+    placer.block(QRectF(0, screen.height() - 44, scene.scale.pixels + 40, 44));
+    placer.block(QRectF(screen.width() - 36, 0, 36, 50));
     const QRectF own_box = preview.showing() ? screen_rect(view, preview.box()) : QRectF();
     const double own_size = std::max(own_box.width(), own_box.height());
     if (preview.showing() && own_size < limits.waypoint_pixels)
@@ -127,6 +132,7 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
     ParcelShape shape;
     std::vector<Candidate> candidates;
     std::vector<ScreenRing> outers;
+    std::vector<QRectF> holes;
     for (const qsizetype position : parcels) {
         if (position == current)
             continue;
@@ -136,6 +142,7 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
         const bool selected = preview.is_selected(position);
         std::vector<ScreenRing>& rings = selected ? scene.selected : scene.neighbours;
         outers.clear();
+        holes.clear();
         GeoBox extent;  // of the exterior rings, in screen pixels
         for (const ShapeRing& ring : shape.rings) {
             ScreenRing s = screen_ring(view, shape.begin_of(ring), ring.count);
@@ -143,6 +150,11 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
                 outers.push_back(s);
                 for (const QPointF& p : s)
                     extent.add(p.x(), p.y());
+            } else if (ring.role == RingRole::Hole && !s.empty()) {
+                GeoBox hole;
+                for (const QPointF& p : s)
+                    hole.add(p.x(), p.y());
+                holes.emplace_back(QPointF(hole.min_x, hole.min_y), QPointF(hole.max_x, hole.max_y));
             }
             rings.push_back(std::move(s));
         }
@@ -162,7 +174,16 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
                 const QRectF seen = box.intersected(screen);
                 if (!screen.contains(rect) && seen.width() >= size.width() + 2 && seen.height() >= size.height() + 2)
                     rect = centred(seen.center());
-                if (box.contains(rect))
+                // Not on a hole: above it or below it, where there is room.
+                for (const QRectF& hole : holes)
+                    if (rect.intersects(hole)) {
+                        const QRectF above = rect.translated(0, hole.top() - 2 - rect.bottom());
+                        const QRectF below = rect.translated(0, hole.bottom() + 2 - rect.top());
+                        rect = box.contains(above) ? above : below;
+                    }
+                const bool on_hole = std::any_of(holes.begin(), holes.end(),
+                                                 [&](const QRectF& hole) { return rect.intersects(hole); });
+                if (box.contains(rect) && !on_hole)
                     candidates.push_back({rect, name, selected, seen.width() * seen.height()});
             }
         }

@@ -43,6 +43,8 @@ struct PreviewScene {
     std::optional<QPointF> locator;
     bool vertex_marks = false;  // the current parcel is big enough to mark every vertex
     ScaleBar scale;
+    QPointF scale_at;  // the left end of the scale bar, bottom left
+    QPointF north_at;  // the tip of the north arrow, top right
     std::size_t detailed = 0;               // parcels drawn with their rings
 };
 

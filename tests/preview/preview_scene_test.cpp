@@ -83,6 +83,9 @@ TEST(PreviewScene, CurrentSelectedAndNeighboursEachInTheirPlace)
             EXPECT_FALSE(label.rect.intersects(scene.labels[j].rect));
         for (const SceneWaypoint& w : scene.waypoints)
             EXPECT_FALSE(label.rect.intersects(w.name_rect));
+        // Nor on the scale bar or the north arrow.
+        EXPECT_FALSE(label.rect.intersects(QRectF(0, scene.scale_at.y() - 30, scene.scale.pixels + 30, 30)));
+        EXPECT_FALSE(label.rect.intersects(QRectF(scene.north_at - QPointF(10, 0), QSizeF(20, 30))));
     }
     // About 280 m across 280 pixels: the longest round length within 120 pixels.
     EXPECT_EQ(scene.scale.text, QStringLiteral("100 m"));
@@ -101,6 +104,25 @@ TEST(PreviewScene, HolesAndLinePartsOfTheCurrentParcel)
     ASSERT_EQ(scene.current_holes.size(), 1u);
     EXPECT_EQ(scene.current_holes[0].size(), 4u);
     EXPECT_EQ(scene.current_lines.size(), 1u);
+}
+
+// A neighbour's lot number goes beside its hole, not on it.
+TEST(PreviewScene, LabelsKeepOffHoles)
+{
+    ParcelPreview preview;
+    preview.set_items(FeatureItems{parcel("cur", test::square_deg(127.0, 37.0, 0.0004)),
+                                   parcel("ring", "POLYGON ((127.0005 37, 127.0013 37, 127.0013 37.0008, 127.0005 37.0008, "
+                                                  "127.0005 37), (127.0007 37.0003, 127.0011 37.0003, 127.0011 37.0005, "
+                                                  "127.0007 37.0005, 127.0007 37.0003))")},
+                      {});
+    preview.show(0);
+    const PreviewScene scene = build_scene(preview, view_of(GeoBox{127.0, 37.0, 127.0013, 37.0008}), fixed_font());
+    ASSERT_EQ(scene.labels.size(), 1u);
+    const ViewTransform view = view_of(GeoBox{127.0, 37.0, 127.0013, 37.0008});
+    const QRectF hole = QRectF(view.to_screen(127.0007, 37.0005), view.to_screen(127.0011, 37.0003)).normalized();
+    EXPECT_FALSE(scene.labels[0].rect.intersects(hole));
+    const QRectF outer = QRectF(view.to_screen(127.0005, 37.0008), view.to_screen(127.0013, 37.0)).normalized();
+    EXPECT_TRUE(outer.contains(scene.labels[0].rect));
 }
 
 // Zoomed out over 40,000 parcels: a bounded number in detail, the rest as blobs.
