@@ -44,17 +44,17 @@ QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
     return QPen(colour, width, style, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// Text with a white halo, readable over any line.
+// Text with a white halo, readable over any line: the text in white a pixel off to
+// each side, then in its colour (glyphs come from the cache; outlines would not).
 void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const QColor& colour,
                Qt::Alignment alignment)
 {
-    const QFontMetricsF metrics(painter.font());
-    const double x = alignment & Qt::AlignHCenter ? rect.center().x() - metrics.horizontalAdvance(text) / 2
-                                                  : rect.left();
-    QPainterPath path;
-    path.addText(QPointF(x, rect.top() + metrics.ascent()), painter.font(), text);
-    painter.strokePath(path, QPen(QColor(255, 255, 255, 220), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.fillPath(path, colour);
+    const int flags = int(alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip;
+    painter.setPen(QColor(255, 255, 255, 230));
+    for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+        painter.drawText(rect.translated(offset), flags, text);
+    painter.setPen(colour);
+    painter.drawText(rect, flags, text);
 }
 
 }  // namespace

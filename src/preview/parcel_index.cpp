@@ -106,7 +106,7 @@ ParcelIndex::ParcelIndex(const FeatureItems& items)
     boxes_.reserve(4 * total_for(n));
 
     // Pass 1: the box of every parcel, straight from its bytes.
-    std::vector<std::uint32_t> slot_position;  // only when some parcel has no box
+    std::vector<std::uint32_t> slot_position;
     GeoBox all;
     for (std::size_t position = 0; position < n; ++position) {
         const GeoBox b = wkb_bounds(items.geometry(qsizetype(position)));
@@ -140,50 +140,32 @@ ParcelIndex::ParcelIndex(const FeatureItems& items)
     }
     std::sort(keys.begin(), keys.end());
 
-    // Put the boxes into that order in place, one cycle of the permutation at a time;
-    // the top bit of a key marks a slot done, its low half names where its box comes from.
-    constexpr std::uint64_t kDone = std::uint64_t(1) << 63;
-    for (std::size_t i = 0; i < leaf_count_; ++i)
-        keys[i] &= 0xFFFFFFFFu;
-    for (std::size_t start = 0; start < leaf_count_; ++start) {
-        if (keys[start] & kDone)
-            continue;
-        float held[4];
-        std::copy_n(&boxes_[4 * start], 4, held);
-        std::size_t j = start;
-        for (;;) {
-            const std::size_t from = std::size_t(keys[j] & 0xFFFFFFFFu);
-            keys[j] |= kDone;
-            if (from == start) {
-                std::copy_n(held, 4, &boxes_[4 * j]);
-                break;
-            }
-            std::copy_n(&boxes_[4 * from], 4, &boxes_[4 * j]);
-            j = from;
-        }
-    }
+    // The leaves in that order are the slots in key order; their boxes stay where they
+    // are (moving 16 bytes per parcel about at random would cost more than all the rest)
+    // and are reached through the slot when a walk gets down to a leaf.
     refs_.reserve(boxes_.capacity() / 4);
     refs_.resize(leaf_count_);
-    for (std::size_t i = 0; i < leaf_count_; ++i) {
-        const auto slot = std::uint32_t(keys[i] & 0xFFFFFFFFu);
-        refs_[i] = slot_position.empty() ? slot : slot_position[slot];
-    }
+    for (std::size_t i = 0; i < leaf_count_; ++i)
+        refs_[i] = std::uint32_t(keys[i] & 0xFFFFFFFFu);
     keys = {};
-    slot_position = {};
+    slot_position_ = std::move(slot_position);
 
     // The levels above: each node is the box of up to 16 consecutive entries below.
+    // Node boxes follow the leaves' boxes, at their entry's place.
     level_ends_.push_back(leaf_count_);
     std::size_t level_begin = 0;
     while (level_ends_.back() - level_begin > 1) {
         const std::size_t level_end = level_ends_.back();
+        const bool leaves = level_begin == 0;
         for (std::size_t first = level_begin; first < level_end; first += kNodeSize) {
             const std::size_t last = std::min(first + kNodeSize, level_end);
-            float b[4] = {boxes_[4 * first], boxes_[4 * first + 1], boxes_[4 * first + 2], boxes_[4 * first + 3]};
-            for (std::size_t e = first + 1; e < last; ++e) {
-                b[0] = std::min(b[0], boxes_[4 * e]);
-                b[1] = std::min(b[1], boxes_[4 * e + 1]);
-                b[2] = std::max(b[2], boxes_[4 * e + 2]);
-                b[3] = std::max(b[3], boxes_[4 * e + 3]);
+            float b[4] = {HUGE_VALF, HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+            for (std::size_t e = first; e < last; ++e) {
+                const float* c = &boxes_[4 * (leaves ? refs_[e] : e)];
+                b[0] = std::min(b[0], c[0]);
+                b[1] = std::min(b[1], c[1]);
+                b[2] = std::max(b[2], c[2]);
+                b[3] = std::max(b[3], c[3]);
             }
             boxes_.insert(boxes_.end(), b, b + 4);
             refs_.push_back(std::uint32_t(first));
@@ -196,18 +178,24 @@ ParcelIndex::ParcelIndex(const FeatureItems& items)
 std::size_t ParcelIndex::memory_bytes() const
 {
     return boxes_.capacity() * sizeof(float) + refs_.capacity() * sizeof(std::uint32_t) +
-           level_ends_.capacity() * sizeof(std::size_t);
+           slot_position_.capacity() * sizeof(std::uint32_t) + level_ends_.capacity() * sizeof(std::size_t);
 }
 
-GeoBox ParcelIndex::entry_box(std::size_t entry) const
+GeoBox ParcelIndex::entry_box(std::size_t entry, std::size_t level) const
 {
-    const float* b = &boxes_[4 * entry];
+    const float* b = &boxes_[4 * (level == 0 ? refs_[entry] : entry)];
     return GeoBox{b[0], b[1], b[2], b[3]};
+}
+
+qsizetype ParcelIndex::position_of_leaf(std::size_t entry) const
+{
+    const std::uint32_t slot = refs_[entry];
+    return qsizetype(slot_position_.empty() ? slot : slot_position_[slot]);
 }
 
 GeoBox ParcelIndex::extent() const
 {
-    return empty() ? GeoBox{} : entry_box(refs_.size() - 1);
+    return empty() ? GeoBox{} : entry_box(refs_.size() - 1, level_ends_.size() - 1);
 }
 
 template <typename Visit>
@@ -224,7 +212,7 @@ void ParcelIndex::walk(const GeoBox& box, Visit&& visit) const
     while (!stack.empty()) {
         const Step step = stack.back();
         stack.pop_back();
-        if (!entry_box(step.entry).intersects(box))
+        if (!entry_box(step.entry, step.level).intersects(box))
             continue;
         if (!visit(step.entry, step.level) || step.level == 0)
             continue;
@@ -241,7 +229,7 @@ Positions ParcelIndex::query(const GeoBox& box) const
     Positions found;
     walk(box, [&](std::size_t entry, std::size_t level) {
         if (level == 0)
-            found.push_back(qsizetype(refs_[entry]));
+            found.push_back(position_of_leaf(entry));
         return true;
     });
     return found;
@@ -251,13 +239,13 @@ void ParcelIndex::query_detail(const GeoBox& box, double min_width, double min_h
                                Positions& parcels, std::vector<GeoBox>& blobs) const
 {
     walk(box, [&](std::size_t entry, std::size_t level) {
-        const GeoBox b = entry_box(entry);
+        const GeoBox b = entry_box(entry, level);
         if (b.width() < min_width && b.height() < min_height) {
             blobs.push_back(b);
             return false;
         }
         if (level == 0)
-            parcels.push_back(qsizetype(refs_[entry]));
+            parcels.push_back(position_of_leaf(entry));
         return true;
     });
 }

@@ -2,7 +2,8 @@
 
 // A spatial index over the parcels' stored WGS84 geometries: a packed R-tree of float
 // boxes in Hilbert order, 16 entries per node. It holds one box and one number per
-// parcel and per node (about 21 bytes a parcel) and no copy of any geometry.
+// parcel and per node (about 21 bytes a parcel) and no copy of any geometry. A build
+// peaks below 32 bytes a parcel.
 
 #include "cadastral/feature_item.h"
 #include "preview/geo_box.h"
@@ -40,12 +41,18 @@ public:
                       std::vector<GeoBox>& blobs) const;
 
 private:
-    GeoBox entry_box(std::size_t entry) const;
+    GeoBox entry_box(std::size_t entry, std::size_t level) const;
+    qsizetype position_of_leaf(std::size_t entry) const;
     template <typename Visit>
     void walk(const GeoBox& box, Visit&& visit) const;
 
-    std::vector<float> boxes_;          // min x, min y, max x, max y of every entry
-    std::vector<std::uint32_t> refs_;   // a leaf's position; a node's first child entry
+    // min x, min y, max x, max y: of every parcel in slot order, then of every node at
+    // its entry's place
+    std::vector<float> boxes_;
+    // In Hilbert order: a leaf's slot; a node's first child entry
+    std::vector<std::uint32_t> refs_;
+    // The parcel of each slot, only when some parcel has no box (otherwise the same)
+    std::vector<std::uint32_t> slot_position_;
     std::vector<std::size_t> level_ends_;  // one past the last entry of each level, leaves first
     std::size_t leaf_count_ = 0;
 };
