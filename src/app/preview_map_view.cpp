@@ -188,9 +188,10 @@ void PreviewMapView::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     if (scene_.locator) {
         painter.setPen(pen(Qt::white, 5.0));
-        painter.drawEllipse(*scene_.locator, 12.0, 12.0);
+        const double r = scene_.locator_radius;
+        painter.drawEllipse(*scene_.locator, r, r);
         painter.setPen(pen(CURRENT, 3.0));
-        painter.drawEllipse(*scene_.locator, 12.0, 12.0);
+        painter.drawEllipse(*scene_.locator, r, r);
     }
 
     paint_scale(painter);

@@ -109,8 +109,10 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
     placer.block(QRectF(screen.width() - 36, 0, 36, 50));
     const QRectF own_box = preview.showing() ? screen_rect(view, preview.box()) : QRectF();
     const double own_size = std::max(own_box.width(), own_box.height());
-    if (preview.showing() && own_size < limits.waypoint_pixels)
+    if (preview.showing() && own_size < limits.waypoint_pixels) {
         scene.locator = own_box.center();
+        scene.locator_radius = std::max(12.0, own_size * 0.75 + 4);
+    }
     scene.vertex_marks = own_size >= limits.name_pixels;
     const double r = limits.waypoint_radius;
     for (const GpxWaypoint& w : preview.waypoints()) {

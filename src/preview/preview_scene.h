@@ -41,6 +41,7 @@ struct PreviewScene {
     std::vector<SceneWaypoint> waypoints;
     // Where the current parcel is when it is too small on screen for its corners.
     std::optional<QPointF> locator;
+    double locator_radius = 0;  // a ring around the parcel, clear of it
     bool vertex_marks = false;  // the current parcel is big enough to mark every vertex
     ScaleBar scale;
     QPointF scale_at;  // the left end of the scale bar, bottom left
@@ -58,7 +59,7 @@ struct SceneLimits {
     std::size_t max_detailed = 6000; // beyond this, the blob size grows
     std::size_t max_labels = 400;
     double waypoint_radius = 4.0;
-    double waypoint_pixels = 12.0;  // a smaller parcel shows a locator instead of dots
+    double waypoint_pixels = 30.0;  // a smaller parcel shows a locator instead of dots
     double name_pixels = 60.0;      // a smaller parcel shows dots without names
 };
 

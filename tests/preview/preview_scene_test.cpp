@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace navrik {
 namespace {
 
@@ -123,6 +125,35 @@ TEST(PreviewScene, LabelsKeepOffHoles)
     EXPECT_FALSE(scene.labels[0].rect.intersects(hole));
     const QRectF outer = QRectF(view.to_screen(127.0005, 37.0008), view.to_screen(127.0013, 37.0)).normalized();
     EXPECT_TRUE(outer.contains(scene.labels[0].rect));
+}
+
+// As the parcel shrinks on screen its corners give way: names first, then the dots
+// to a ring that shows where it is.
+TEST(PreviewScene, CornersGiveWayToALocatorOnASmallParcel)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(3, 3, 127.0, 37.0, 0.0005), {});
+    preview.show(4);
+    const struct {
+        double metres_per_pixel;
+        bool dots, names;
+    } steps[] = {{0.2, true, true}, {1.0, true, false}, {4.0, false, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.metres_per_pixel);
+        ViewTransform view = view_of(preview.box());
+        view.set_metres_per_pixel(step.metres_per_pixel);
+        const PreviewScene scene = build_scene(preview, view, fixed_font());
+        EXPECT_EQ(scene.waypoints.size(), step.dots ? 4u : 0u);
+        EXPECT_EQ(scene.locator.has_value(), !step.dots);
+        for (const SceneWaypoint& w : scene.waypoints)
+            EXPECT_EQ(w.name_rect.isEmpty(), !step.names);
+        if (scene.locator) {
+            const QRectF own = QRectF(view.to_screen(preview.box().min_x, preview.box().max_y),
+                                      view.to_screen(preview.box().max_x, preview.box().min_y));
+            EXPECT_NEAR(scene.locator->x(), own.center().x(), 1e-9);
+            EXPECT_GT(scene.locator_radius, std::hypot(own.width(), own.height()) / 2);
+        }
+    }
 }
 
 // Zoomed out over 40,000 parcels: a bounded number in detail, the rest as blobs.
