@@ -43,10 +43,11 @@ int usage()
                  "usage:\n"
                  "  navrik_bench run [--data DIR] [--small N] [--large N] [--huge N] [--repeat R]\n"
                  "                   [--repeat-large R] [--repeat-huge R] [--no-huge] [--key TEXT]\n"
-                 "                   [--core] [--no-ogr2ogr] [--out FILE]\n"
+                 "                   [--core] [--no-ogr2ogr] [--out FILE] [--preview-only]\n"
                  "  navrik_bench load SHP [--core]\n"
                  "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
-                 "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n");
+                 "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n"
+                 "  navrik_bench preview SHP\n");
     return 2;
 }
 
@@ -62,6 +63,7 @@ struct RunOptions {
     bool core = false;
     std::string out;
     bool ogr2ogr = true;
+    bool preview_only = false;  // only the parcel preview's parts
 };
 
 fs::path executable_dir()
@@ -268,6 +270,60 @@ Target ratio_target(const std::string& what, double value, double limit, const s
     return t;
 }
 
+// The parcel preview on the large map: the first opening, then moving, panning and
+// zooming, and the whole map, all from the same runs (each run one process).
+void add_preview_parts(const RunOptions& o, const std::string& map, const std::string& name, Report& report)
+{
+    warm_cache(map);
+    Measured opening{"preview: first opening (\"미리보기\" to a painted window; the index is built then)", name,
+                     true, {}};
+    for (int r = 0; r < o.repeat_large; ++r)
+        opening.runs.push_back(logged("preview " + name, child_args(o, {"preview", map})));
+
+    // Rows of their own for the later spans, taken from the same runs.
+    auto span = [&](const std::string& part, const char* key, const char* max_key, const std::string& what) {
+        Measured m{part, name, true, {}};
+        for (ChildRun run : opening.runs) {
+            char detail[200];
+            std::snprintf(detail, sizeof detail, "%s; max %.4f s", what.c_str(), run.number(max_key));
+            run.values["time_s"] = run.text(key);
+            run.values["detail"] = max_key[0] ? detail : what;
+            for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
+                run.values.erase(drop);
+            m.runs.push_back(run);
+        }
+        return m;
+    };
+    const ChildRun* best = opening.best_run();
+    const long long in_view = best ? (long long)best->number("frame_parcels") : 0;
+    const Measured move = span("preview: another current parcel (Down key in the found list) to a painted window",
+                               "move_median_s", "move_max_s", "median of 40 moves");
+    const Measured pan = span("preview: pan frame (mouse drag), about 200 parcels in view", "pan_median_s",
+                              "pan_max_s", "median of 40 frames with " + format_count(in_view) + " parcels drawn");
+    const Measured zoom = span("preview: zoom frame (wheel notch about the middle), about 200 parcels in view",
+                               "zoom_median_s", "zoom_max_s", "median of 40 frames");
+    const Measured whole = span("preview: frame of the whole map", "whole_s", "",
+                                best ? format_count((long long)best->number("whole_detailed")) + " parcels in detail, " +
+                                           format_count((long long)best->number("whole_blobs")) +
+                                           " blobs for the rest; median of 3 frames"
+                                     : std::string());
+    for (const Measured* m : std::initializer_list<const Measured*>{&opening, &move, &pan, &zoom, &whole})
+        report.parts.push_back(*m);
+
+    report.targets.push_back(ratio_target(name + " preview: first opening", opening.best_time(), 1.0, "s", opening.ok()));
+    report.targets.push_back(ratio_target(name + " preview: index memory per parcel",
+                                          best ? best->number("index_bytes_per_parcel") : NAN, 32, "bytes",
+                                          opening.ok()));
+    report.targets.push_back(ratio_target(name + " preview: another current parcel (median)", move.best_time(), 0.05,
+                                          "s", move.ok()));
+    report.targets.push_back(ratio_target(name + " preview: pan or zoom frame with about 200 parcels (median)",
+                                          std::max(pan.best_time(), zoom.best_time()), 0.03, "s", pan.ok()));
+    report.targets.push_back(ratio_target(name + " preview: whole-map frame (our bar for responsive)",
+                                          whole.best_time(), 0.2, "s", whole.ok()));
+    report.notes.push_back("The preview's index is built at its first opening, never during the load: the load rows "
+                           "do not include it.");
+}
+
 int run_all(const RunOptions& o)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -311,118 +367,123 @@ int run_all(const RunOptions& o)
     const std::string ref_exe = (executable_dir() / "navrik_bench_ogr_reference").string();
     const std::string small_name = short_count(o.small), large_name = short_count(o.large);
 
-    // Loads and their yardsticks, interleaved so that a busy moment of the
-    // machine does not fall on one side only.
-    // With `zip`, the same map is also loaded from its archive, in the same rounds.
-    auto measure_loads = [&](const std::string& shp, const std::string& name, int repeat,
-                             Measured& ours, Measured& ref, Measured& ogr, bool with_ogr2ogr,
-                             Measured* zipped = nullptr) {
-        warm_cache(shp);
-        ours = {"load: path to \"로드 완료\" with the found list filled", name, true, {}};
-        ref = {"minimal OGR loop: read, transform to EPSG:4326, keep WKB", name, true, {}};
-        ogr = {"ogr2ogr -f GeoJSON /vsistdout/ -t_srs EPSG:4326 > /dev/null", name, false, {}};
-        const std::string zip = fs::path(shp).replace_extension(".zip").string();
-        if (zipped) {
-            warm_file(zip);
-            *zipped = {"load from .zip: the same map zipped, path to \"로드 완료\"", name, true, {}};
+    if (!o.preview_only) {
+        // Loads and their yardsticks, interleaved so that a busy moment of the
+        // machine does not fall on one side only.
+        // With `zip`, the same map is also loaded from its archive, in the same rounds.
+        auto measure_loads = [&](const std::string& shp, const std::string& name, int repeat,
+                                 Measured& ours, Measured& ref, Measured& ogr, bool with_ogr2ogr,
+                                 Measured* zipped = nullptr) {
+            warm_cache(shp);
+            ours = {"load: path to \"로드 완료\" with the found list filled", name, true, {}};
+            ref = {"minimal OGR loop: read, transform to EPSG:4326, keep WKB", name, true, {}};
+            ogr = {"ogr2ogr -f GeoJSON /vsistdout/ -t_srs EPSG:4326 > /dev/null", name, false, {}};
+            const std::string zip = fs::path(shp).replace_extension(".zip").string();
+            if (zipped) {
+                warm_file(zip);
+                *zipped = {"load from .zip: the same map zipped, path to \"로드 완료\"", name, true, {}};
+            }
+            for (int r = 0; r < repeat; ++r) {
+                ref.runs.push_back(logged("minimal OGR loop " + name, {ref_exe, shp}));
+                ours.runs.push_back(logged("load " + name, child_args(o, {"load", shp})));
+                if (zipped)
+                    zipped->runs.push_back(logged("load from .zip " + name, child_args(o, {"load", zip})));
+            }
+            if (with_ogr2ogr)
+                ogr.runs.push_back(logged("ogr2ogr " + name,
+                                          {"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", "-t_srs", "EPSG:4326", shp},
+                                          true));
+        };
+        Measured load_s, zip_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h;
+        measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr, &zip_s);
+        measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l, o.ogr2ogr);
+        // ogr2ogr would take many minutes on a whole province and says nothing new there.
+        const std::string huge_name = o.huge > 0 ? short_count(o.huge) : std::string();
+        if (o.huge > 0)
+            measure_loads(map_path(o, o.huge).string(), huge_name, o.repeat_huge, load_h, ref_h, ogr_h, false);
+
+        Measured search{"search \"" + o.key + "\": on_search to a filled found list", large_name, true, {}};
+        search.runs.push_back(logged("search " + large_name,
+                                     child_args(o, {"search", large_map, o.key, "--repeat", std::to_string(o.repeat)})));
+        warm_cache(small_map);
+        Measured merged{"merged save of 10,000 parcels (on_save_gpx, merge option on)", small_name, true, {}};
+        merged.runs.push_back(logged("merged save 10k",
+                                     child_args(o, {"save", small_map, "merged", "10000", o.key, "--repeat",
+                                                    std::to_string(o.repeat)})));
+        Measured single{"per-parcel save of 1,000 parcels (on_save_gpx, merge option off)", small_name, true, {}};
+        single.runs.push_back(logged("per-parcel save 1k",
+                                     child_args(o, {"save", small_map, "single", "1000", o.key, "--repeat",
+                                                    std::to_string(o.repeat)})));
+
+        report.parts = {load_s, zip_s, ref_s};
+        if (o.ogr2ogr)
+            report.parts.push_back(ogr_s);
+        report.parts.insert(report.parts.end(), {load_l, ref_l});
+        if (o.ogr2ogr)
+            report.parts.push_back(ogr_l);
+        if (o.huge > 0)
+            report.parts.insert(report.parts.end(), {load_h, ref_h});
+        report.parts.insert(report.parts.end(), {search, merged, single});
+
+        const bool small_ok = load_s.ok() && ref_s.ok();
+        report.targets.push_back(ratio_target(small_name + " load time / minimal OGR loop",
+                                              load_s.best_time() / ref_s.best_time(), 1.0, "x", small_ok));
+        report.targets.push_back(ratio_target(small_name + " load peak memory / minimal OGR loop",
+                                              double(load_s.peak_kb()) / double(ref_s.peak_kb()), 1.5, "x",
+                                              small_ok));
+        report.targets.push_back(ratio_target(small_name + " load time from .zip / unpacked",
+                                              zip_s.best_time() / load_s.best_time(), 1.3, "x",
+                                              zip_s.ok() && load_s.ok()));
+        report.targets.push_back(ratio_target(large_name + " load time / " + small_name + " load time",
+                                              load_l.best_time() / load_s.best_time(), 10.5, "x",
+                                              load_l.ok() && load_s.ok()));
+        auto peak_target = [&](const std::string& name, const Measured& load, double gb) {
+            Target t;
+            t.what = name + " load peak memory";
+            t.known = load.ok();
+            t.measured = format_mib(load.peak_kb()) + " MiB";
+            char limit[64];
+            std::snprintf(limit, sizeof limit, "<= %.1f GB (%.0f MiB)", gb, gb * 1e9 / 1048576.0);
+            t.limit = limit;
+            t.met = t.known && double(load.peak_kb()) * 1024.0 <= gb * 1e9;
+            report.targets.push_back(t);
+        };
+        peak_target(large_name, load_l, 1.0);
+        report.targets.push_back(ratio_target(large_name + " load time / minimal OGR loop",
+                                              load_l.best_time() / ref_l.best_time(), 1.0, "x",
+                                              load_l.ok() && ref_l.ok()));
+        if (o.huge > 0) {
+            peak_target(huge_name, load_h, 1.7);
+            report.targets.push_back(ratio_target(huge_name + " load time / minimal OGR loop",
+                                                  load_h.best_time() / ref_h.best_time(), 1.0, "x",
+                                                  load_h.ok() && ref_h.ok()));
         }
-        for (int r = 0; r < repeat; ++r) {
-            ref.runs.push_back(logged("minimal OGR loop " + name, {ref_exe, shp}));
-            ours.runs.push_back(logged("load " + name, child_args(o, {"load", shp})));
-            if (zipped)
-                zipped->runs.push_back(logged("load from .zip " + name, child_args(o, {"load", zip})));
+        report.targets.push_back(ratio_target(
+            "search listing " + format_count((long long)(search.ok() ? search.best_run()->number("found_rows") : 0)) +
+                " matches on " + large_name,
+            search.best_time(), 0.2, "s", search.ok()));
+        report.targets.push_back(ratio_target("merged save of 10,000 parcels", merged.best_time(), 1.0, "s", merged.ok()));
+        report.targets.push_back(ratio_target("per-parcel save of 1,000 parcels", single.best_time(), 1.0, "s", single.ok()));
+
+        if (small_ok && ogr_s.ok()) {
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "For comparison, ogr2ogr takes %.2fx and %.2fx the time of our load on the %s and %s maps.",
+                          ogr_s.best_time() / load_s.best_time(),
+                          ogr_l.ok() && load_l.ok() ? ogr_l.best_time() / load_l.best_time() : NAN,
+                          small_name.c_str(), large_name.c_str());
+            report.notes.push_back(buf);
         }
-        if (with_ogr2ogr)
-            ogr.runs.push_back(logged("ogr2ogr " + name,
-                                      {"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", "-t_srs", "EPSG:4326", shp},
-                                      true));
-    };
-    Measured load_s, zip_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h;
-    measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr, &zip_s);
-    measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l, o.ogr2ogr);
-    // ogr2ogr would take many minutes on a whole province and says nothing new there.
-    const std::string huge_name = o.huge > 0 ? short_count(o.huge) : std::string();
-    if (o.huge > 0)
-        measure_loads(map_path(o, o.huge).string(), huge_name, o.repeat_huge, load_h, ref_h, ogr_h, false);
-
-    Measured search{"search \"" + o.key + "\": on_search to a filled found list", large_name, true, {}};
-    search.runs.push_back(logged("search " + large_name,
-                                 child_args(o, {"search", large_map, o.key, "--repeat", std::to_string(o.repeat)})));
-    warm_cache(small_map);
-    Measured merged{"merged save of 10,000 parcels (on_save_gpx, merge option on)", small_name, true, {}};
-    merged.runs.push_back(logged("merged save 10k",
-                                 child_args(o, {"save", small_map, "merged", "10000", o.key, "--repeat",
-                                                std::to_string(o.repeat)})));
-    Measured single{"per-parcel save of 1,000 parcels (on_save_gpx, merge option off)", small_name, true, {}};
-    single.runs.push_back(logged("per-parcel save 1k",
-                                 child_args(o, {"save", small_map, "single", "1000", o.key, "--repeat",
-                                                std::to_string(o.repeat)})));
-
-    report.parts = {load_s, zip_s, ref_s};
-    if (o.ogr2ogr)
-        report.parts.push_back(ogr_s);
-    report.parts.insert(report.parts.end(), {load_l, ref_l});
-    if (o.ogr2ogr)
-        report.parts.push_back(ogr_l);
-    if (o.huge > 0)
-        report.parts.insert(report.parts.end(), {load_h, ref_h});
-    report.parts.insert(report.parts.end(), {search, merged, single});
-
-    const bool small_ok = load_s.ok() && ref_s.ok();
-    report.targets.push_back(ratio_target(small_name + " load time / minimal OGR loop",
-                                          load_s.best_time() / ref_s.best_time(), 1.0, "x", small_ok));
-    report.targets.push_back(ratio_target(small_name + " load peak memory / minimal OGR loop",
-                                          double(load_s.peak_kb()) / double(ref_s.peak_kb()), 1.5, "x",
-                                          small_ok));
-    report.targets.push_back(ratio_target(small_name + " load time from .zip / unpacked",
-                                          zip_s.best_time() / load_s.best_time(), 1.3, "x",
-                                          zip_s.ok() && load_s.ok()));
-    report.targets.push_back(ratio_target(large_name + " load time / " + small_name + " load time",
-                                          load_l.best_time() / load_s.best_time(), 10.5, "x",
-                                          load_l.ok() && load_s.ok()));
-    auto peak_target = [&](const std::string& name, const Measured& load, double gb) {
-        Target t;
-        t.what = name + " load peak memory";
-        t.known = load.ok();
-        t.measured = format_mib(load.peak_kb()) + " MiB";
-        char limit[64];
-        std::snprintf(limit, sizeof limit, "<= %.1f GB (%.0f MiB)", gb, gb * 1e9 / 1048576.0);
-        t.limit = limit;
-        t.met = t.known && double(load.peak_kb()) * 1024.0 <= gb * 1e9;
-        report.targets.push_back(t);
-    };
-    peak_target(large_name, load_l, 1.0);
-    report.targets.push_back(ratio_target(large_name + " load time / minimal OGR loop",
-                                          load_l.best_time() / ref_l.best_time(), 1.0, "x",
-                                          load_l.ok() && ref_l.ok()));
-    if (o.huge > 0) {
-        peak_target(huge_name, load_h, 1.7);
-        report.targets.push_back(ratio_target(huge_name + " load time / minimal OGR loop",
-                                              load_h.best_time() / ref_h.best_time(), 1.0, "x",
-                                              load_h.ok() && ref_h.ok()));
+        if (small_ok) {
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "CPU time of our %s load / the minimal loop's: %.2fx (%.3f s / %.3f s).",
+                          small_name.c_str(), load_s.best_run()->number("cpu_s") / ref_s.best_run()->number("cpu_s"),
+                          load_s.best_run()->number("cpu_s"), ref_s.best_run()->number("cpu_s"));
+            report.notes.push_back(buf);
+        }
     }
-    report.targets.push_back(ratio_target(
-        "search listing " + format_count((long long)(search.ok() ? search.best_run()->number("found_rows") : 0)) +
-            " matches on " + large_name,
-        search.best_time(), 0.2, "s", search.ok()));
-    report.targets.push_back(ratio_target("merged save of 10,000 parcels", merged.best_time(), 1.0, "s", merged.ok()));
-    report.targets.push_back(ratio_target("per-parcel save of 1,000 parcels", single.best_time(), 1.0, "s", single.ok()));
 
-    if (small_ok && ogr_s.ok()) {
-        char buf[200];
-        std::snprintf(buf, sizeof buf, "For comparison, ogr2ogr takes %.2fx and %.2fx the time of our load on the %s and %s maps.",
-                      ogr_s.best_time() / load_s.best_time(),
-                      ogr_l.ok() && load_l.ok() ? ogr_l.best_time() / load_l.best_time() : NAN,
-                      small_name.c_str(), large_name.c_str());
-        report.notes.push_back(buf);
-    }
-    if (small_ok) {
-        char buf[200];
-        std::snprintf(buf, sizeof buf, "CPU time of our %s load / the minimal loop's: %.2fx (%.3f s / %.3f s).",
-                      small_name.c_str(), load_s.best_run()->number("cpu_s") / ref_s.best_run()->number("cpu_s"),
-                      load_s.best_run()->number("cpu_s"), ref_s.best_run()->number("cpu_s"));
-        report.notes.push_back(buf);
-    }
+    add_preview_parts(o, large_map, large_name, report);
+
     report.notes.push_back("Time s of the load, the loop and the search/save is the measured span inside the process "
                            "(start-up excluded; GDAL drivers registered before); ogr2ogr's is its whole run.");
     report.notes.push_back("Peak RSS (process) is the kernel's maximum resident set of the part's process; "
@@ -468,6 +529,8 @@ int main(int argc, char** argv)
             run.ogr2ogr = false;
         } else if (a == "--no-huge") {
             run.huge = 0;
+        } else if (a == "--preview-only") {
+            run.preview_only = true;
         } else if (a == "--repeat" || a == "--repeat-large" || a == "--repeat-huge" || a == "--small" ||
                    a == "--large" || a == "--huge") {
             const char* t = value();
@@ -508,6 +571,8 @@ int main(int argc, char** argv)
         return part_load(positional[0], part);
     if (command == "search" && positional.size() == 2)
         return part_search(positional[0], positional[1], part);
+    if (command == "preview" && positional.size() == 1)
+        return part_preview(positional[0], part);
     long long count = 0;
     if (command == "save" && positional.size() == 4 &&
         (positional[1] == "merged" || positional[1] == "single") && parse_int(positional[2].c_str(), count))

@@ -7,6 +7,8 @@
 #include "app/dialogs.h"
 #include "app/gdal_proj_env.h"
 #include "app/parcel_list_view.h"
+#include "app/preview_map_view.h"
+#include "app/preview_window.h"
 #include "cadastral/cadastral_load.h"
 #include "cadastral/gdal_owners.h"
 #include "gpx/save_gpx.h"
@@ -18,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -238,6 +243,19 @@ void put_load_span(Clock::time_point start, double cpu_start, long rss_before_kb
     put("rss_after_kb", static_cast<long long>(current_rss_kb()));
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double maximum(const std::vector<double>& values)
+{
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
 }  // namespace
 
 int part_load(const std::string& shp_path, const PartOptions& options)
@@ -439,6 +457,129 @@ int part_save(const std::string& shp_path, bool merged, int count,
     ok = ok && qsizetype(app._right_idx.size()) == count;
     dir.remove();
     finish_in(dir, ok);
+}
+
+int part_preview(const std::string& shp_path, const PartOptions&)
+{
+    Session session;
+    App& app = session.app();
+    if (!session.load_through_events(QString::fromStdString(shp_path))) {
+        put("status", app.status_var.get());
+        session.report_boxes();
+        finish(false);
+    }
+    const long long parcels = static_cast<long long>(app._items.size());
+    ParcelListView* list = app.lst_left;
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    session.settle();
+
+    // The first opening, as "미리보기" in the row's menu runs it, to a painted window.
+    const long before = current_rss_kb();
+    reset_peak_rss();
+    const double cpu_start = process_cpu_s();
+    auto start = Clock::now();
+    app.on_open_preview(list, 0);
+    auto* window = app.findChild<PreviewWindow*>(QStringLiteral("preview_window"));
+    if (!window)
+        finish(false);
+    // A new window paints once the platform has shown it.
+    while (window->map()->frames() == 0 && seconds_since(start) < 60)
+        QCoreApplication::processEvents();
+    put("time_s", seconds_since(start));
+    put("cpu_s", process_cpu_s() - cpu_start);
+    put("phase_peak_kb", static_cast<long long>(peak_rss_kb()));
+    put("rss_before_kb", static_cast<long long>(before));
+    put("rss_after_kb", static_cast<long long>(current_rss_kb()));
+    const bool indexed = window->preview().has_index();
+    const double index_bytes = indexed ? double(window->preview().index().memory_bytes()) : -1;
+    put("index_bytes_per_parcel", index_bytes / double(parcels));
+    const double growth = double(current_rss_kb() - before) * 1024.0 / double(parcels);
+    put("rss_growth_bytes_per_parcel", growth);
+    session.settle();
+
+    // Another current parcel: the Down key in the found list, to a painted window.
+    PreviewMapView* map = window->map();
+    std::vector<double> moves;
+    for (int i = 0; i < 40; ++i) {
+        start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &press);
+        window->repaint();
+        moves.push_back(seconds_since(start));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &release);
+        session.settle();
+    }
+    const bool followed = window->preview().current() == 40;
+
+    // Zoomed out until about 200 parcels are in view, then drags and wheel notches.
+    const QPointF middle(map->width() / 2.0, map->height() / 2.0);
+    auto wheel = [&](int notches) {
+        QWheelEvent event(middle, map->mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(map, &event);
+    };
+    for (int i = 0; i < 60 && map->last_scene().detailed < 200; ++i) {
+        wheel(-1);
+        map->repaint();
+    }
+    const long long in_view = static_cast<long long>(map->last_scene().detailed);
+    auto mouse = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, map->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(map, &event);
+    };
+    std::vector<double> pans, zooms;
+    QPointF at = middle;
+    mouse(QEvent::MouseButtonPress, at);
+    for (int i = 0; i < 40; ++i) {
+        at += QPointF(i % 20 < 10 ? 7 : -7, 3);
+        start = Clock::now();
+        mouse(QEvent::MouseMove, at);
+        map->repaint();
+        pans.push_back(seconds_since(start));
+    }
+    mouse(QEvent::MouseButtonRelease, at);
+    for (int i = 0; i < 40; ++i) {
+        start = Clock::now();
+        wheel(i % 2 == 0 ? 1 : -1);
+        map->repaint();
+        zooms.push_back(seconds_since(start));
+    }
+
+    // The whole map in one frame.
+    map->view().fit(window->preview().index().extent(), 0);
+    std::vector<double> whole;
+    for (int i = 0; i < 3; ++i) {
+        start = Clock::now();
+        map->repaint();
+        whole.push_back(seconds_since(start));
+    }
+
+    put("move_median_s", median(moves));
+    put("move_max_s", maximum(moves));
+    put("pan_median_s", median(pans));
+    put("pan_max_s", maximum(pans));
+    put("zoom_median_s", median(zooms));
+    put("zoom_max_s", maximum(zooms));
+    put("frame_parcels", in_view);
+    put("whole_s", median(whole));
+    put("whole_detailed", static_cast<long long>(map->last_scene().detailed));
+    put("whole_blobs", static_cast<long long>(map->last_scene().blobs.size()));
+    put("items", parcels);
+    char detail[400];
+    std::snprintf(detail, sizeof detail,
+                  "index %.1f bytes/parcel, RSS +%.1f bytes/parcel; moves median %.4f s, max %.4f s; "
+                  "%lld parcels in view: pan median %.4f s (max %.4f), zoom median %.4f s (max %.4f); "
+                  "whole map %.4f s (%lld in detail, %lld blobs)",
+                  index_bytes / double(parcels), growth, median(moves), maximum(moves),
+                  in_view, median(pans), maximum(pans), median(zooms), maximum(zooms), median(whole),
+                  static_cast<long long>(map->last_scene().detailed),
+                  static_cast<long long>(map->last_scene().blobs.size()));
+    put("detail", QString::fromLatin1(detail));
+    session.report_boxes();
+    finish(indexed && followed && in_view >= 150);
 }
 
 }  // namespace navrik::bench

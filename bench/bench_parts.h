@@ -24,5 +24,11 @@ int part_search(const std::string& shp_path, const std::string& key,
 // that match `key`, then saves them merged or one pair per parcel into that folder.
 int part_save(const std::string& shp_path, bool merged, int count,
               const std::string& key, const PartOptions& options);
+// Loads through the window (not measured), then the parcel preview: its first
+// opening on the first found row (the spatial index is built then) to a painted
+// window, moves to other parcels with the Down key, pans and zooms with about 200
+// parcels in view, and a frame of the whole map. time_s is the first opening; the
+// other spans come under their own keys (medians and maxima).
+int part_preview(const std::string& shp_path, const PartOptions& options);
 
 }  // namespace navrik::bench

@@ -42,6 +42,8 @@ std::string result_text(const Measured& m)
     if (best->number("gpx_files") >= 0)
         text += "; " + format_count((long long)best->number("gpx_files")) + " GPX files, " +
                 format_mib(long(best->number("gpx_bytes") / 1024)) + " MiB";
+    if (!best->text("detail").empty())
+        text += (text.empty() ? "" : "; ") + best->text("detail");
     if (best->number("rss_before_kb") > 0)
         text += "; RSS before " + format_mib(long(best->number("rss_before_kb"))) + " MiB";
     if (best->number("rss_after_kb") > 0)

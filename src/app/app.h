@@ -24,9 +24,11 @@ class QPushButton;
 namespace navrik {
 
 class Dialogs;
+class LegalDongTable;
 class LinkLabel;
 class ParcelListModel;
 class ParcelListView;
+class PreviewWindow;
 
 // The main window and the owner of all state of a run. Commands run on the event
 // loop, each to its end, and report through the status line and modal boxes.
@@ -104,6 +106,10 @@ public:
     void on_open_homepage();
     void on_open_help();
 
+    // The parcel preview (app_preview.cpp): opened on a row of either list.
+    enum class ItemsChange { NewMap, NameColumn };
+    void on_open_preview(ParcelListView* list, int row);
+
 private:
     void _build_ui();
     void _wire_events();
@@ -125,12 +131,25 @@ private:
     std::optional<QString> _choose_archive_entry(const QString& archive_path, const QStringList& entries);
     ProgressFn _status_progress(int from_percent, int to_percent);
 
+    void _wire_preview();
+    qsizetype _position_of_row(const ParcelListView* list, int row) const;
+    void _preview_follow(ParcelListView* list, int row);
+    void _preview_list_refilled(ParcelListView* list);
+    void _preview_before_load();
+    void _preview_items_replaced(ItemsChange change);
+    void _preview_options_changed();
+    std::shared_ptr<const LegalDongTable> _legal_dong_table();
+    std::optional<QString> _parcel_address(qsizetype position);
+
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs* dialogs_;
     ParcelListModel* left_model_ = nullptr;
     ParcelListModel* right_model_ = nullptr;
     QElapsedTimer load_clock_;  // since the start of the current load
     int shown_percent_ = -1;    // the last percentage the status line showed
+    PreviewWindow* preview_ = nullptr;          // made at its first opening
+    ParcelListView* preview_source_ = nullptr;  // the list its parcel came from
+    std::shared_ptr<const LegalDongTable> legal_dongs_;  // read at the first need
 };
 
 // The homepage address (a build setting) and the host name the link label shows.

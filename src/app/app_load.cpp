@@ -67,6 +67,7 @@ void App::load_cadastral()
         return;
     }
 
+    _preview_before_load();
     _set_status(QStringLiteral("지적도 로드 중..."));
     lbl_status->repaint();
     clear_upper_vector_state();
@@ -97,6 +98,7 @@ void App::load_cadastral()
 
     try {
         _items = _build_items_from_gdf(*_gdf, name_field_var.get(), _status_progress(50, 100));
+        _preview_items_replaced(ItemsChange::NewMap);
     } catch (const std::exception& e) {
         _show_box({BoxKind::Error, QStringLiteral("데이터 생성 실패"), error_text(e)});
         _set_status(QStringLiteral("데이터 생성 실패"));
@@ -126,6 +128,7 @@ void App::on_name_field_changed()
     // A failed build is left to the event loop's dispatch (standard error only):
     // the parcels, the selection, both lists and the status line stay as they were.
     _items = _build_items_from_gdf(*_gdf, name_field_var.get());
+    _preview_items_replaced(ItemsChange::NameColumn);
     _right_idx.clear();
     _refresh_right();
     on_search();

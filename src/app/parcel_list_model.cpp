@@ -21,7 +21,7 @@ int ParcelListModel::rowCount(const QModelIndex& parent) const
 
 QVariant ParcelListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
         return {};
     if (!index.isValid() || index.row() >= int(rows_.size()))
         return {};
@@ -30,6 +30,10 @@ QVariant ParcelListModel::data(const QModelIndex& index, int role) const
     // between must not read past its end.
     if (position < 0 || std::size_t(position) >= items_->size())
         return {};
+    if (role == Qt::ToolTipRole) {
+        const std::optional<QString> tip = tool_tip_ ? tool_tip_(position) : std::nullopt;
+        return tip ? QVariant(*tip) : QVariant();
+    }
     return items_->name_raw(position);
 }
 

@@ -3,6 +3,9 @@
 #include "cadastral/feature_item.h"
 
 #include <QAbstractListModel>
+#include <QString>
+#include <functional>
+#include <optional>
 
 namespace navrik {
 
@@ -16,6 +19,9 @@ public:
     // Deletes every row and appends one per position, in order.
     void set_rows(Positions rows);
     const Positions& rows() const { return rows_; }
+    // The tool tip of a row, from its position; none where it gives nothing.
+    using ToolTip = std::function<std::optional<QString>(qsizetype position)>;
+    void set_tool_tip(ToolTip tool_tip) { tool_tip_ = std::move(tool_tip); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -23,6 +29,7 @@ public:
 private:
     const FeatureItems* items_;
     Positions rows_;
+    ToolTip tool_tip_;
 };
 
 }  // namespace navrik

@@ -1,6 +1,9 @@
 #include "app/parcel_list_view.h"
 
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -43,8 +46,58 @@ QSize ParcelListView::sizeHint() const
 void ParcelListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT left_double_clicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    Q_EMIT left_double_clicked();
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        Q_EMIT row_double_clicked(index.row());
+}
+
+void ParcelListView::show_row_menu(int row, const QPoint& global)
+{
+    // One menu at a time: the menu key may come both as a key and as a menu event.
+    if (menu_ && menu_->isVisible())
+        return;
+    // popup, not exec: the window's event loop goes on while the menu is open.
+    auto* menu = new QMenu(this);
+    menu_ = menu;
+    menu->setObjectName(QStringLiteral("row_menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* preview = menu->addAction(QStringLiteral("미리보기"));
+    preview->setEnabled(row >= 0);
+    connect(preview, &QAction::triggered, this, [this, row] { Q_EMIT preview_requested(row); });
+    menu->popup(global);
+    // Enter right away takes the one item, as a keyboard user expects.
+    if (preview->isEnabled())
+        menu->setActiveAction(preview);
+}
+
+void ParcelListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(event->pos());
+        show_row_menu(index.isValid() ? index.row() : -1, event->globalPos());
+    } else {
+        const QModelIndex index = currentIndex();
+        const QPoint at = index.isValid() ? visualRect(index).center() : viewport()->rect().center();
+        show_row_menu(index.isValid() ? index.row() : -1, viewport()->mapToGlobal(at));
+    }
+    event->accept();
+}
+
+void ParcelListView::keyPressEvent(QKeyEvent* event)
+{
+    // The menu key, and Shift+F10 as desktops have it, open the current row's menu.
+    const bool menu_key = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shift_f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menu_key && !shift_f10) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+    contextMenuEvent(&menu_event);
+    event->accept();
 }
 
 }  // namespace navrik

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QListView>
+#include <QPointer>
 #include <vector>
+
+class QMenu;
 
 namespace navrik {
 
@@ -21,12 +24,22 @@ public:
 Q_SIGNALS:
     // A double click of the first mouse button, after it has set the selection.
     void left_double_clicked();
+    // The same, when it was on a row.
+    void row_double_clicked(int row);
+    // "미리보기" was chosen in the row's context menu.
+    void preview_requested(int row);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The context menu of a row (-1: none, the item is then disabled) at a global point.
+    void show_row_menu(int row, const QPoint& global);
+
     int height_in_rows_;
+    QPointer<QMenu> menu_;  // the row menu while it is open
 };
 
 }  // namespace navrik

@@ -2,10 +2,9 @@
 
 #include "common/app_info.h"
 #include "common/error.h"
-#include "geometry/corner_points.h"
 #include "geometry/geom_to_lines.h"
 #include "geometry/line_coordinates.h"
-#include "gpx/lon_lat_range.h"
+#include "gpx/corner_waypoints.h"
 #include "gpx/write_gpx_file.h"
 
 namespace navrik {
@@ -13,7 +12,6 @@ namespace navrik {
 namespace {
 
 const QString NO_OUTLINE = QStringLiteral("외곽선(라인)을 만들 수 없는 지오메트리입니다.");
-const QString NO_VERTEX_OUTLINE = QStringLiteral("꼭지점을 만들 수 없는 지오메트리입니다.");
 const QString NO_VERTICES = QStringLiteral("추출된 꼭지점이 없습니다.");
 
 std::vector<GeosGeometry> outline_lines(const GeosContext& context, const FeatureItem& item)
@@ -39,28 +37,6 @@ void add_outline_track(const GeosContext& context, const FeatureItem& item,
         for (const XY& p : line_coordinates(context, line.get()))
             segment.points.push_back(GpxTrackPoint{p.y, p.x});
     }
-}
-
-// Returns the number of waypoints added.
-int add_corner_waypoints(const GeosContext& context, const FeatureItem& item,
-                         const std::vector<GeosGeometry>& lines, double corner_angle,
-                         bool corners_only, GpxDocument& document)
-{
-    int counter = 0;
-    for (const GeosGeometry& line : lines) {
-        const std::vector<XY> coords = line_coordinates(context, line.get());
-        // A NaN vertex never counts as a corner and would silently drop out of the
-        // file; the parcel's coordinates are refused as a whole instead.
-        for (const XY& p : coords)
-            if (!is_lon_lat(p.y, p.x))
-                throw_out_of_lon_lat_range();
-        for (const LonLat& p : extract_corner_points(coords, corner_angle, corners_only)) {
-            ++counter;
-            document.waypoints.push_back(
-                GpxWaypoint{p.lat, p.lon, item.name_raw + u'-' + QString::number(counter)});
-        }
-    }
-    return counter;
 }
 
 }  // namespace
@@ -100,13 +76,8 @@ void _write_gpx_lines_merged(const QString& out_path, const FeatureItems& items,
 void _write_gpx_vertices_single(const QString& out_path, const FeatureItem& item,
                                 double corner_angle, bool corners_only)
 {
-    const GeosContext context;
-    const auto lines = outline_lines(context, item);
-    if (lines.empty())
-        throw Error(NO_VERTEX_OUTLINE);
     GpxDocument document = new_document();
-    if (add_corner_waypoints(context, item, lines, corner_angle, corners_only, document) == 0)
-        throw Error(NO_VERTICES);
+    document.waypoints = parcel_corner_waypoints(item, corner_angle, corners_only);
     write_gpx_file(out_path, document);
 }
 
@@ -119,9 +90,7 @@ void _write_gpx_vertices_merged(const QString& out_path, const FeatureItems& ite
     long long total = 0;
     for (const qsizetype position : selection) {
         const FeatureItem item = selected_item(items, position);
-        const auto lines = outline_lines(context, item);
-        if (!lines.empty())
-            total += add_corner_waypoints(context, item, lines, corner_angle, corners_only, document);
+        total += append_corner_waypoints(context, item, corner_angle, corners_only, document.waypoints);
     }
     if (total == 0)
         throw Error(NO_VERTICES);

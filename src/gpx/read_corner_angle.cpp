@@ -114,17 +114,23 @@ std::optional<double> parse_number(const QString& text)
 
 }  // namespace
 
-double read_corner_angle(const QString& text)
+CornerAngleReading read_corner_angle_text(const QString& text)
 {
     QString trimmed = trim_ws(text);
     if (trimmed.isEmpty())
         trimmed = QStringLiteral("12");
     const std::optional<double> value = parse_number(trimmed);
     if (!value)
-        return 12.0;
+        return CornerAngleReading{12.0, false, false};
     // min first, then max, in this order: NaN fails both tests and ends at 60.0.
     const double capped = *value < 60.0 ? *value : 60.0;
-    return capped > 0.5 ? capped : 0.5;
+    const double angle = capped > 0.5 ? capped : 0.5;
+    return CornerAngleReading{angle, true, !(angle == *value)};
+}
+
+double read_corner_angle(const QString& text)
+{
+    return read_corner_angle_text(text).angle;
 }
 
 }  // namespace navrik

@@ -26,6 +26,15 @@ Outcome save_gpx(const FeatureItems& items, const Positions& selection, const Sa
 // otherwise clamped to 0.5..60.0 (NaN gives 60.0).
 double read_corner_angle(const QString& text);
 
+// The same reading, with what became of the text: whether it was read as a number at
+// all (an unreadable text gives 12.0), and whether that number had to be limited.
+struct CornerAngleReading {
+    double angle = 12.0;
+    bool readable = true;
+    bool limited = false;
+};
+CornerAngleReading read_corner_angle_text(const QString& text);
+
 // A file-name-safe base for a lot number; never empty ("export" at worst).
 QString safe_filename(const std::optional<QString>& name);
 

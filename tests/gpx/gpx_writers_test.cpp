@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "gpx/corner_waypoints.h"
 #include "gpx/gpx_writers.h"
 #include "gpx_test_items.h"
 #include "support/gpx_check.h"
@@ -199,6 +200,58 @@ TEST_F(GpxWriters, SelectionPositionOutsideTheListIsAFailure)
     EXPECT_THROW(_write_gpx_lines_merged(path("l.gpx"), items, {0, 1}), Error);
     EXPECT_THROW(_write_gpx_vertices_merged(path("p.gpx"), items, {-1}, 12.0, true), Error);
     EXPECT_FALSE(QFileInfo::exists(path("l.gpx")));
+}
+
+}  // namespace
+}  // namespace navrik
+
+namespace navrik {
+namespace {
+
+// What the single vertex writer writes (or the failure it raises) and what
+// parcel_corner_waypoints gives must be the same for every parcel and option.
+TEST_F(GpxWriters, CornerWaypointsAreWhatTheVertexFileHolds)
+{
+    const std::vector<FeatureItem> parcels{
+        test::make_item("12-3", TWO_LINES),
+        test::make_item("side", "POLYGON ((127 37, 127.001 37, 127.002 37, 127.002 37.002, 127 37.002, 127 37))"),
+        test::make_item("line", "LINESTRING (127 37, 127.001 37, 127.001 37.001)"),
+        test::make_item("point", "POINT (127 37)"),
+        test::make_item("far", "POLYGON ((200000 450000, 200010 450000, 200010 450010, 200000 450000))"),
+    };
+    int written = 0;
+    for (const FeatureItem& item : parcels)
+        for (const double angle : {0.5, 12.0, 60.0})
+            for (const bool corners_only : {true, false}) {
+                SCOPED_TRACE(item.name_raw.toStdString() + " " + std::to_string(angle) + " " +
+                             std::to_string(corners_only));
+                const QString file = path(QStringLiteral("v%1.gpx").arg(written));
+                QString writer_failure, function_failure;
+                try {
+                    _write_gpx_vertices_single(file, item, angle, corners_only);
+                } catch (const Error& e) {
+                    writer_failure = e.message();
+                }
+                std::vector<GpxWaypoint> waypoints;
+                try {
+                    waypoints = parcel_corner_waypoints(item, angle, corners_only);
+                } catch (const Error& e) {
+                    function_failure = e.message();
+                }
+                EXPECT_EQ(function_failure, writer_failure);
+                if (!writer_failure.isEmpty())
+                    continue;
+                ++written;
+                const ReadGpx gpx = checked(file);
+                ASSERT_EQ(gpx.waypoints.size(), waypoints.size());
+                for (std::size_t i = 0; i < waypoints.size(); ++i) {
+                    EXPECT_EQ(gpx.waypoints[i].name, waypoints[i].name);
+                    EXPECT_EQ(gpx.waypoints[i].lat, waypoints[i].lat);
+                    EXPECT_EQ(gpx.waypoints[i].lon, waypoints[i].lon);
+                }
+            }
+    // Both kinds of outcome were met: files for the first three parcels, failures for the rest.
+    EXPECT_EQ(written, 3 * 6);
 }
 
 }  // namespace

@@ -301,6 +301,31 @@ TEST(ReadCornerAngle, Table)
     }
 }
 
+// The preview tells the user what the save makes of the text; it must agree with the save.
+TEST(ReadCornerAngle, SaysWhetherTheTextWasReadAndLimited)
+{
+    struct Case {
+        QString text;
+        double angle;
+        bool readable;
+        bool limited;
+    };
+    const std::vector<Case> cases{
+        {"", 12.0, true, false},      {"15", 15.0, true, false},   {"60", 60.0, true, false},
+        {"0.5", 0.5, true, false},    {"100", 60.0, true, true},   {"0", 0.5, true, true},
+        {"nan", 60.0, true, true},    {"-inf", 0.5, true, true},   {"abc", 12.0, false, false},
+        {"12,5", 12.0, false, false}, {"1e400", 60.0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const CornerAngleReading reading = read_corner_angle_text(c.text);
+        EXPECT_EQ(reading.angle, c.angle);
+        EXPECT_EQ(reading.angle, read_corner_angle(c.text));
+        EXPECT_EQ(reading.readable, c.readable);
+        EXPECT_EQ(reading.limited, c.limited);
+    }
+}
+
 TEST(SafeFilename, Table)
 {
     const std::vector<std::pair<std::optional<QString>, QString>> cases{

@@ -1,0 +1,122 @@
+// The parcel preview: opened from the lists' context menus and by a double click in
+// the selected list, it then follows the current row of the list with the focus.
+
+#include "app/app.h"
+#include "app/legal_dong_file.h"
+#include "app/parcel_list_model.h"
+#include "app/parcel_list_view.h"
+#include "app/preview_window.h"
+#include "preview/legal_dong_table.h"
+#include "preview/pnu_address.h"
+
+#include <QItemSelectionModel>
+
+namespace navrik {
+
+namespace {
+
+const QString CHOOSE = QStringLiteral(" 목록에서 필지를 고르세요.");
+
+QString items_note(App::ItemsChange change)
+{
+    return (change == App::ItemsChange::NewMap ? QStringLiteral("새 지적도를 읽었습니다.")
+                                               : QStringLiteral("Name 컬럼이 바뀌었습니다.")) +
+           CHOOSE;
+}
+
+}  // namespace
+
+void App::_wire_preview()
+{
+    for (ParcelListView* list : {lst_left, lst_right}) {
+        connect(list, &ParcelListView::preview_requested, this, [this, list](int row) { on_open_preview(list, row); });
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list](const QModelIndex& current) { _preview_follow(list, current.row()); });
+    }
+    // The found list's double click stays "추가 ▶▶"; the selected list's opens the preview.
+    connect(lst_right, &ParcelListView::row_double_clicked, this, [this](int row) { on_open_preview(lst_right, row); });
+    connect(left_model_, &QAbstractItemModel::modelReset, this, [this] { _preview_list_refilled(lst_left); });
+    connect(right_model_, &QAbstractItemModel::modelReset, this, [this] { _preview_list_refilled(lst_right); });
+    corner_angle_var.observe([this](const QString&) { _preview_options_changed(); });
+    corners_only_var.observe([this](bool) { _preview_options_changed(); });
+    const auto address = [this](qsizetype position) { return _parcel_address(position); };
+    left_model_->set_tool_tip(address);
+    right_model_->set_tool_tip(address);
+}
+
+qsizetype App::_position_of_row(const ParcelListView* list, int row) const
+{
+    const Positions& rows = (list == lst_left ? left_model_ : right_model_)->rows();
+    return row >= 0 && std::size_t(row) < rows.size() ? rows[std::size_t(row)] : -1;
+}
+
+void App::on_open_preview(ParcelListView* list, int row)
+{
+    if (!preview_) {
+        preview_ = new PreviewWindow(this);
+        preview_->set_legal_dongs(_legal_dong_table());
+        preview_->set_items(_items, CHOOSE.trimmed());
+        preview_->set_selection(_right_idx);
+        preview_->set_corner_options(corner_angle_var.get(), corners_only_var.get());
+    }
+    preview_source_ = list;
+    preview_->show_parcel(_position_of_row(list, row));
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
+}
+
+void App::_preview_follow(ParcelListView* list, int row)
+{
+    // Only the list the user is in: a list refilled behind the user's back moves nothing.
+    if (!preview_ || !preview_->isVisible() || focusWidget() != list || row < 0)
+        return;
+    preview_source_ = list;
+    preview_->show_parcel(_position_of_row(list, row));
+}
+
+void App::_preview_list_refilled(ParcelListView* list)
+{
+    if (!preview_)
+        return;
+    if (list == lst_right)
+        preview_->set_selection(_right_idx);
+    if (list == preview_source_ && list->model()->rowCount() == 0 && preview_->preview().showing())
+        preview_->show_nothing(QStringLiteral("목록이 비었습니다.") + CHOOSE);
+}
+
+void App::_preview_before_load()
+{
+    // The index of the map shown so far would only add to the load's peak memory.
+    if (preview_)
+        preview_->release_index();
+}
+
+void App::_preview_items_replaced(ItemsChange change)
+{
+    if (preview_)
+        preview_->set_items(_items, items_note(change));
+}
+
+void App::_preview_options_changed()
+{
+    if (preview_)
+        preview_->set_corner_options(corner_angle_var.get(), corners_only_var.get());
+}
+
+std::shared_ptr<const LegalDongTable> App::_legal_dong_table()
+{
+    if (!legal_dongs_)
+        legal_dongs_ = load_legal_dong_table(help_places());
+    return legal_dongs_;
+}
+
+std::optional<QString> App::_parcel_address(qsizetype position)
+{
+    // Maps without a PNU column never load the table.
+    if (!pnu_column(_items.attribute_columns()))
+        return std::nullopt;
+    return parcel_address(*_legal_dong_table(), _items, position);
+}
+
+}  // namespace navrik

@@ -1,0 +1,33 @@
+#include "app/legal_dong_file.h"
+
+#include "preview/legal_dong_table.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace navrik {
+
+QStringList legal_dong_candidates(const HelpPlaces& places)
+{
+    QStringList out;
+    for (const QString& dir : {places.base_dir, places.exe_dir, places.cwd})
+        if (!dir.isEmpty())
+            out << QDir(dir).filePath(QStringLiteral("legal-dong-codes.tsv"));
+    return out;
+}
+
+std::shared_ptr<const LegalDongTable> load_legal_dong_table(const HelpPlaces& places)
+{
+    for (const QString& candidate : legal_dong_candidates(places)) {
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        try {
+            return std::make_shared<const LegalDongTable>(LegalDongTable::from_file(candidate));
+        } catch (const std::exception&) {
+            // An unreadable copy is passed over like a missing one.
+        }
+    }
+    return std::make_shared<const LegalDongTable>();
+}
+
+}  // namespace navrik

@@ -1,0 +1,304 @@
+#include "app/preview_map_view.h"
+
+#include "preview/parcel_preview.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace navrik {
+
+const QColor PreviewMapView::BACKGROUND(0xff, 0xff, 0xff);
+const QColor PreviewMapView::BLOB(0xd6, 0xd6, 0xd6);
+const QColor PreviewMapView::NEIGHBOUR(0x9e, 0x9e, 0x9e);
+const QColor PreviewMapView::NEIGHBOUR_TEXT(0x61, 0x61, 0x61);
+const QColor PreviewMapView::SELECTED(0x1e, 0x6f, 0xd9);
+const QColor PreviewMapView::CURRENT(0xe6, 0x51, 0x00);
+const QColor PreviewMapView::CURRENT_FILL(0xe6, 0x51, 0x00, 0x38);
+const QColor PreviewMapView::WAYPOINT(0xc2, 0x18, 0x5b);
+const QColor PreviewMapView::WAYPOINT_TEXT(0x88, 0x0e, 0x4f);
+const QColor PreviewMapView::REFUSAL(0xc6, 0x28, 0x28);
+
+namespace {
+
+// The parcel fills the middle of the map, leaving its neighbours room around it.
+constexpr double kFitShare = 0.22;
+constexpr double kWheelStep = 1.25;  // one notch of the wheel
+constexpr double kKeyPan = 60.0;     // pixels per arrow key
+
+QPolygonF polygon(const ScreenRing& ring)
+{
+    return QPolygonF(QList<QPointF>(ring.begin(), ring.end()));
+}
+
+// Widths in logical pixels: on a screen of higher density they grow with it, so lines
+// keep their weight and stay sharp (a cosmetic pen would stay one device pixel thin).
+QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
+{
+    return QPen(colour, width, style, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// Text with a white halo, readable over any line: the text in white a pixel off to
+// each side, then in its colour (glyphs come from the cache; outlines would not).
+void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const QColor& colour,
+               Qt::Alignment alignment)
+{
+    const int flags = int(alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip;
+    painter.setPen(QColor(255, 255, 255, 230));
+    for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+        painter.drawText(rect.translated(offset), flags, text);
+    painter.setPen(colour);
+    painter.drawText(rect, flags, text);
+}
+
+}  // namespace
+
+PreviewMapView::PreviewMapView(ParcelPreview& preview, QWidget* parent) : QWidget(parent), preview_(preview)
+{
+    setObjectName(QStringLiteral("preview_map"));
+    setAccessibleName(QStringLiteral("필지 미리보기 지도"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(240, 180);
+    setCursor(Qt::OpenHandCursor);
+}
+
+QSize PreviewMapView::sizeHint() const
+{
+    return {640, 440};
+}
+
+void PreviewMapView::fit_current()
+{
+    view_.set_viewport(size());
+    if (preview_.showing() && !preview_.box().empty())
+        view_.fit(preview_.box(), std::min(width(), height()) * kFitShare);
+    update();
+}
+
+void PreviewMapView::parcel_changed()
+{
+    fit_pending_ = !isVisible();
+    fit_current();
+    corners_changed();
+}
+
+void PreviewMapView::corners_changed()
+{
+    setAccessibleDescription(preview_.corner_description());
+    update();
+}
+
+void PreviewMapView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    view_.set_viewport(size());
+    if (fit_pending_ && isVisible()) {
+        fit_pending_ = false;
+        fit_current();
+    }
+}
+
+void PreviewMapView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), BACKGROUND);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (fit_pending_) {
+        fit_pending_ = false;
+        fit_current();
+    }
+    view_.set_viewport(size());
+
+    // Lot numbers a little smaller than the waypoint names, which matter more here.
+    QFont label_font = font();
+    if (font().pointSizeF() > 0)
+        label_font.setPointSizeF(font().pointSizeF() * 0.85);
+    else
+        label_font.setPixelSize(std::max(8, int(font().pixelSize() * 0.85)));
+    const QFontMetricsF label_metrics(label_font);
+    const QFontMetricsF waypoint_metrics(font());
+    const SceneText text{
+        [&](const QString& t) { return QSizeF(label_metrics.horizontalAdvance(t), label_metrics.height()); },
+        [&](const QString& t) { return QSizeF(waypoint_metrics.horizontalAdvance(t), waypoint_metrics.height()); }};
+    scene_ = build_scene(preview_, view_, text);
+    ++frames_;
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BLOB);
+    for (const QRectF& blob : scene_.blobs)
+        painter.drawRect(blob);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(NEIGHBOUR, 1.0));
+    for (const ScreenRing& ring : scene_.neighbours)
+        painter.drawPolyline(polygon(ring));
+    painter.setPen(pen(SELECTED, 2.0));
+    for (const ScreenRing& ring : scene_.selected)
+        painter.drawPolyline(polygon(ring));
+
+    // The current parcel: filled inside its holes' edges, a bold outline, dashed holes.
+    if (!scene_.current_outer.empty()) {
+        QPainterPath area;
+        area.setFillRule(Qt::OddEvenFill);
+        for (const ScreenRing& ring : scene_.current_outer)
+            area.addPolygon(polygon(ring));
+        for (const ScreenRing& ring : scene_.current_holes)
+            area.addPolygon(polygon(ring));
+        painter.fillPath(area, CURRENT_FILL);
+    }
+    painter.setPen(pen(CURRENT, 3.0));
+    for (const ScreenRing& ring : scene_.current_outer)
+        painter.drawPolyline(polygon(ring));
+    for (const ScreenRing& ring : scene_.current_lines)
+        painter.drawPolyline(polygon(ring));
+    // Every vertex as a small square, so the dropped ones show beside the waypoints.
+    if (scene_.vertex_marks) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(CURRENT);
+        for (const auto* rings : {&scene_.current_outer, &scene_.current_lines})
+            for (const ScreenRing& ring : *rings)
+                for (const QPointF& p : ring)
+                    painter.drawRect(QRectF(p.x() - 2.5, p.y() - 2.5, 5, 5));
+        painter.setBrush(Qt::NoBrush);
+    }
+    QPen dashed = pen(CURRENT, 2.0, Qt::CustomDashLine);
+    dashed.setDashPattern({4.0, 3.0});
+    painter.setPen(dashed);
+    for (const ScreenRing& ring : scene_.current_holes)
+        painter.drawPolyline(polygon(ring));
+
+    painter.setFont(label_font);
+    for (const SceneLabel& label : scene_.labels)
+        halo_text(painter, label.rect, label.text, label.selected ? SELECTED : NEIGHBOUR_TEXT, Qt::AlignHCenter);
+
+    painter.setFont(font());
+    for (const SceneWaypoint& w : scene_.waypoints) {
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(WAYPOINT);
+        painter.drawEllipse(w.at, 4.0, 4.0);
+        if (!w.name_rect.isEmpty())
+            halo_text(painter, w.name_rect, w.name, WAYPOINT_TEXT, Qt::AlignLeft);
+    }
+    painter.setBrush(Qt::NoBrush);
+    if (scene_.locator) {
+        painter.setPen(pen(Qt::white, 5.0));
+        const double r = scene_.locator_radius;
+        painter.drawEllipse(*scene_.locator, r, r);
+        painter.setPen(pen(CURRENT, 3.0));
+        painter.drawEllipse(*scene_.locator, r, r);
+    }
+
+    paint_scale(painter);
+    paint_north(painter);
+    if (!preview_.showing())
+        paint_banner(painter, preview_.note(), NEIGHBOUR_TEXT);
+    else if (!preview_.corner_refusal().isEmpty())
+        paint_banner(painter, preview_.corner_refusal(), REFUSAL);
+}
+
+void PreviewMapView::paint_scale(QPainter& painter) const
+{
+    const ScaleBar& bar = scene_.scale;
+    if (bar.pixels <= 0)
+        return;
+    const QFontMetricsF metrics(painter.font());
+    const double x = scene_.scale_at.x(), y = scene_.scale_at.y();
+    painter.setPen(pen(Qt::white, 5.0));
+    painter.drawLine(QPointF(x, y), QPointF(x + bar.pixels, y));
+    painter.setPen(pen(Qt::black, 2.0));
+    painter.drawLine(QPointF(x, y), QPointF(x + bar.pixels, y));
+    painter.drawLine(QPointF(x, y - 5), QPointF(x, y));
+    painter.drawLine(QPointF(x + bar.pixels, y - 5), QPointF(x + bar.pixels, y));
+    halo_text(painter, QRectF(x, y - 8 - metrics.height(), bar.pixels, metrics.height()), bar.text, Qt::black,
+              Qt::AlignLeft);
+}
+
+void PreviewMapView::paint_north(QPainter& painter) const
+{
+    const QFontMetricsF metrics(painter.font());
+    const double x = scene_.north_at.x(), y = scene_.north_at.y();
+    QPainterPath arrow;
+    arrow.moveTo(x, y);
+    arrow.lineTo(x + 6, y + 16);
+    arrow.lineTo(x, y + 12);
+    arrow.lineTo(x - 6, y + 16);
+    arrow.closeSubpath();
+    painter.fillPath(arrow, Qt::black);
+    halo_text(painter, QRectF(x - 10, y + 18, 20, metrics.height()), QStringLiteral("N"), Qt::black,
+              Qt::AlignHCenter);
+}
+
+void PreviewMapView::paint_banner(QPainter& painter, const QString& text, const QColor& colour) const
+{
+    if (text.isEmpty())
+        return;
+    const QRectF area = QRectF(rect()).adjusted(12, 10, -40, 0);
+    const QRectF box = painter.boundingRect(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    painter.fillRect(box.adjusted(-4, -2, 4, 2), QColor(255, 255, 255, 230));
+    painter.setPen(colour);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+}
+
+void PreviewMapView::wheelEvent(QWheelEvent* event)
+{
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0) {
+        view_.zoom_about(event->position(), std::pow(kWheelStep, notches));
+        update();
+    }
+    event->accept();
+}
+
+void PreviewMapView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        drag_from_ = event->position();
+        setCursor(Qt::ClosedHandCursor);
+    }
+    event->accept();
+}
+
+void PreviewMapView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (drag_from_ && (event->buttons() & Qt::LeftButton)) {
+        view_.pan_by(event->position() - *drag_from_);
+        drag_from_ = event->position();
+        update();
+    }
+    event->accept();
+}
+
+void PreviewMapView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        drag_from_.reset();
+        setCursor(Qt::OpenHandCursor);
+    }
+    event->accept();
+}
+
+void PreviewMapView::keyPressEvent(QKeyEvent* event)
+{
+    const QPointF middle(width() / 2.0, height() / 2.0);
+    switch (event->key()) {
+    case Qt::Key_Home: fit_current(); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: view_.zoom_about(middle, kWheelStep); break;
+    case Qt::Key_Minus: view_.zoom_about(middle, 1 / kWheelStep); break;
+    case Qt::Key_Left: view_.pan_by(QPointF(kKeyPan, 0)); break;
+    case Qt::Key_Right: view_.pan_by(QPointF(-kKeyPan, 0)); break;
+    case Qt::Key_Up: view_.pan_by(QPointF(0, kKeyPan)); break;
+    case Qt::Key_Down: view_.pan_by(QPointF(0, -kKeyPan)); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    update();
+    event->accept();
+}
+
+}  // namespace navrik

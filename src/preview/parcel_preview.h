@@ -1,0 +1,91 @@
+#pragma once
+
+// What the parcel preview shows, without a window: the parcel list it draws from,
+// the spatial index over it (built when first needed), the current parcel with its
+// rings, measures, attributes and address, the selection, and the corner waypoints
+// exactly as the save would write them with the options of the moment.
+
+#include "cadastral/feature_item.h"
+#include "gpx/gpx_document.h"
+#include "preview/legal_dong_table.h"
+#include "preview/parcel_index.h"
+#include "preview/parcel_measures.h"
+#include "preview/parcel_shape.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace navrik {
+
+class ParcelPreview {
+public:
+    // A new parcel list (a new map or name column): the old index goes, nothing is
+    // shown, and `note` says why.
+    void set_items(const FeatureItems& items, const QString& note);
+    const FeatureItems& items() const { return items_; }
+
+    // The index over the current list, built on the first call for that list.
+    const ParcelIndex& index();
+    bool has_index() const { return index_ != nullptr; }
+    void release_index() { index_.reset(); }
+
+    void set_selection(const Positions& selection);
+    bool is_selected(qsizetype position) const;
+
+    // The angle entry's text and the corners-only option, as the save reads them.
+    void set_corner_options(const QString& angle_text, bool corners_only);
+    void set_legal_dongs(std::shared_ptr<const LegalDongTable> table);
+
+    // Shows the parcel at `position`; a position outside the list shows nothing.
+    void show(qsizetype position);
+    void show_nothing(const QString& note);
+
+    qsizetype current() const { return current_; }
+    bool showing() const { return current_ >= 0; }
+    // Why nothing is shown (empty while a parcel is).
+    const QString& note() const { return note_; }
+
+    const ParcelShape& shape() const { return shape_; }
+    const GeoBox& box() const { return box_; }
+    const ParcelMeasures& measures() const { return measures_; }
+    QString name() const;
+
+    // The waypoints of the parcel's vertex file, or, when the save would refuse the
+    // file, its message in corner_refusal() and no waypoints.
+    const std::vector<GpxWaypoint>& waypoints() const { return waypoints_; }
+    const QString& corner_refusal() const { return refusal_; }
+    // The waypoint names in file order joined by ", ", or the refusal.
+    QString corner_description() const;
+    // How many corners and by which angle, and what became of an angle text the save
+    // cannot take as typed.
+    QString corner_note() const;
+    // "{area} m² · 둘레 {perimeter} m", or an empty text.
+    QString measures_text() const;
+
+    // Every attribute column as "column: value", in column order.
+    QStringList attribute_lines() const;
+    std::optional<QString> address() const;
+
+private:
+    void update_corners();
+
+    FeatureItems items_;
+    std::unique_ptr<ParcelIndex> index_;
+    std::vector<qsizetype> selection_;  // sorted
+    QString angle_text_ = QStringLiteral("12");
+    bool corners_only_ = true;
+    std::shared_ptr<const LegalDongTable> legal_dongs_;
+
+    qsizetype current_ = -1;
+    QString note_;
+    ParcelShape shape_;
+    GeoBox box_;
+    ParcelMeasures measures_;
+    std::vector<GpxWaypoint> waypoints_;
+    QString refusal_;
+};
+
+}  // namespace navrik

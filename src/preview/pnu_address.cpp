@@ -1,0 +1,47 @@
+#include "preview/pnu_address.h"
+
+#include "cadastral/whitespace.h"
+
+#include <algorithm>
+
+namespace navrik {
+
+std::optional<QString> pnu_address(const LegalDongTable& table, const QString& pnu)
+{
+    const QString digits = trim_ws(pnu);
+    if (digits.size() != 19 ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    const QString code = digits.first(10);
+    QString address = table.name(code.toULongLong()).value_or(code);
+    address += u' ';
+    if (digits[10] == u'2')
+        address += QStringLiteral("산 ");
+    address += QString::number(digits.sliced(11, 4).toInt());
+    const int sub = digits.sliced(15, 4).toInt();
+    if (sub != 0)
+        address += u'-' + QString::number(sub);
+    return address;
+}
+
+std::optional<qsizetype> pnu_column(const QStringList& columns)
+{
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i] == QStringLiteral("PNU") || columns[i] == QStringLiteral("pnu"))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<QString> parcel_address(const LegalDongTable& table, const FeatureItems& items,
+                                      qsizetype position)
+{
+    if (position < 0 || std::size_t(position) >= items.size())
+        return std::nullopt;
+    const std::optional<qsizetype> column = pnu_column(items.attribute_columns());
+    if (!column)
+        return std::nullopt;
+    const std::optional<QString> value = items.attribute_text(position, *column);
+    return value ? pnu_address(table, *value) : std::nullopt;
+}
+
+}  // namespace navrik

@@ -1,0 +1,27 @@
+#pragma once
+
+// A parcel's address from its PNU (필지고유번호): 19 digits, the 10-digit legal-dong
+// code, the land kind (2 = mountain land, "산"), a 4-digit main and a 4-digit sub number.
+
+#include "cadastral/feature_item.h"
+#include "preview/legal_dong_table.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace navrik {
+
+// "{legal-dong name} [산 ]{main}[-{sub}]", e.g. "경기도 성남시 분당구 정자동 63-4";
+// the code itself stands for a name the table lacks. Nothing unless `pnu`, trimmed,
+// is 19 ASCII digits.
+std::optional<QString> pnu_address(const LegalDongTable& table, const QString& pnu);
+
+// The first attribute column named exactly "PNU" or "pnu".
+std::optional<qsizetype> pnu_column(const QStringList& columns);
+
+// The address of the parcel at `position` from the map's PNU column, or nothing.
+std::optional<QString> parcel_address(const LegalDongTable& table, const FeatureItems& items,
+                                      qsizetype position);
+
+}  // namespace navrik

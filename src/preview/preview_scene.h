@@ -1,0 +1,70 @@
+#pragma once
+
+// One frame of the parcel preview in screen coordinates: what to draw and where, so
+// the widget only paints it. The widget's fonts size the texts (through SceneText).
+
+#include "preview/parcel_preview.h"
+#include "preview/view_transform.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace navrik {
+
+using ScreenRing = std::vector<QPointF>;
+
+struct SceneLabel {
+    QString text;
+    QRectF rect;
+    bool selected = false;  // a parcel of the selection, drawn in its colour
+};
+
+struct SceneWaypoint {
+    QPointF at;
+    QString name;
+    QRectF name_rect;  // empty when the parcel is too small on screen for names
+};
+
+struct PreviewScene {
+    std::vector<QRectF> blobs;              // parcels or groups too small to draw in detail
+    std::vector<ScreenRing> neighbours;     // every ring of the other parcels in view
+    std::vector<ScreenRing> selected;       // rings of the other parcels of the selection
+    std::vector<ScreenRing> current_outer;  // the current parcel's exterior rings (filled)
+    std::vector<ScreenRing> current_holes;  // its holes, which the files leave out
+    std::vector<ScreenRing> current_lines;  // its line parts
+    std::vector<SceneLabel> labels;         // lot numbers that fit
+    std::vector<SceneWaypoint> waypoints;
+    // Where the current parcel is when it is too small on screen for its corners.
+    std::optional<QPointF> locator;
+    double locator_radius = 0;  // a ring around the parcel, clear of it
+    bool vertex_marks = false;  // the current parcel is big enough to mark every vertex
+    ScaleBar scale;
+    QPointF scale_at;  // the left end of the scale bar, bottom left
+    QPointF north_at;  // the tip of the north arrow, top right
+    std::size_t detailed = 0;               // parcels drawn with their rings
+};
+
+struct SceneText {
+    std::function<QSizeF(const QString&)> label_size;     // a lot number
+    std::function<QSizeF(const QString&)> waypoint_size;  // a waypoint name
+};
+
+struct SceneLimits {
+    double detail_pixels = 6.0;      // a parcel narrower and lower than this is a blob
+    std::size_t max_detailed = 6000; // beyond this, the blob size grows
+    std::size_t max_labels = 400;
+    double waypoint_radius = 4.0;
+    double waypoint_pixels = 30.0;  // a smaller parcel shows a locator instead of dots
+    double name_pixels = 60.0;      // a smaller parcel shows dots without names
+};
+
+// Builds the frame for `view`. Builds the index on first use.
+PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, const SceneText& text,
+                         const SceneLimits& limits = {});
+
+}  // namespace navrik

@@ -1,0 +1,251 @@
+// The parcel preview without a window: what a frame holds, the corners as the save
+// writes them, and what the details say.
+
+#include "gpx/corner_waypoints.h"
+#include "preview/legal_dong_table.h"
+#include "preview/preview_scene.h"
+#include "preview_items.h"
+#include "support/shapefile_fixture.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace navrik {
+namespace {
+
+using test::grid_items;
+using test::parcel;
+
+// Texts as a 7 x 12 pixel font would set them.
+SceneText fixed_font()
+{
+    const auto size = [](const QString& text) { return QSizeF(7.0 * text.size(), 12.0); };
+    return SceneText{size, size};
+}
+
+ViewTransform view_of(const GeoBox& box, QSizeF size = QSizeF(400, 300))
+{
+    ViewTransform view;
+    view.set_viewport(size);
+    view.fit(box, 10);
+    return view;
+}
+
+void expect_same_ring(const ScreenRing& ring, const ViewTransform& view, const std::vector<XY>& points)
+{
+    ASSERT_EQ(ring.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(ring[i].x(), view.to_screen(points[i]).x(), 1e-9);
+        EXPECT_NEAR(ring[i].y(), view.to_screen(points[i]).y(), 1e-9);
+    }
+}
+
+TEST(PreviewScene, CurrentSelectedAndNeighboursEachInTheirPlace)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(5, 5, 127.0, 37.5, 0.0005), {});
+    preview.set_selection({24, 0, 12});
+    preview.show(12);
+    const ViewTransform view = view_of(GeoBox{127.0, 37.5, 127.0025, 37.5025});
+    const PreviewScene scene = build_scene(preview, view, fixed_font());
+
+    ASSERT_EQ(scene.current_outer.size(), 1u);
+    const double x = 127.001, y = 37.501, s = 0.0005;
+    expect_same_ring(scene.current_outer[0], view, {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}});
+    EXPECT_TRUE(scene.current_holes.empty());
+    // The current parcel is drawn once, as itself, even though it is selected.
+    EXPECT_EQ(scene.selected.size(), 2u);
+    EXPECT_EQ(scene.neighbours.size(), 22u);
+    EXPECT_EQ(scene.detailed, 24u);
+    EXPECT_TRUE(scene.blobs.empty());
+
+    // Waypoints: the save's own, where they lie.
+    const std::vector<GpxWaypoint> expected = parcel_corner_waypoints(preview.items()[12], 12.0, true);
+    ASSERT_EQ(scene.waypoints.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(scene.waypoints[i].name, expected[i].name);
+        EXPECT_EQ(scene.waypoints[i].at, view.to_screen(expected[i].lon, expected[i].lat));
+    }
+
+    // Lot numbers: inside their parcels, on screen, never on each other or a waypoint name.
+    ASSERT_FALSE(scene.labels.empty());
+    const QRectF screen(0, 0, 400, 300);
+    for (std::size_t i = 0; i < scene.labels.size(); ++i) {
+        const SceneLabel& label = scene.labels[i];
+        EXPECT_TRUE(screen.contains(label.rect));
+        EXPECT_NE(label.text, QStringLiteral("2-2"));  // the current parcel's own
+        const QStringList cr = label.text.split(u'-');
+        const QPointF low = view.to_screen(127.0 + cr[0].toInt() * s, 37.5 + cr[1].toInt() * s);
+        const QPointF high = view.to_screen(127.0 + (cr[0].toInt() + 1) * s, 37.5 + (cr[1].toInt() + 1) * s);
+        EXPECT_TRUE(QRectF(low, high).normalized().contains(label.rect)) << label.text.toStdString();
+        EXPECT_EQ(label.selected, label.text == QStringLiteral("0-0") || label.text == QStringLiteral("4-4"));
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(label.rect.intersects(scene.labels[j].rect));
+        for (const SceneWaypoint& w : scene.waypoints)
+            EXPECT_FALSE(label.rect.intersects(w.name_rect));
+        // Nor on the scale bar or the north arrow.
+        EXPECT_FALSE(label.rect.intersects(QRectF(0, scene.scale_at.y() - 30, scene.scale.pixels + 30, 30)));
+        EXPECT_FALSE(label.rect.intersects(QRectF(scene.north_at - QPointF(10, 0), QSizeF(20, 30))));
+    }
+    // About 280 m across 280 pixels: the longest round length within 120 pixels.
+    EXPECT_EQ(scene.scale.text, QStringLiteral("100 m"));
+}
+
+TEST(PreviewScene, HolesAndLinePartsOfTheCurrentParcel)
+{
+    ParcelPreview preview;
+    preview.set_items(FeatureItems{parcel("h", "GEOMETRYCOLLECTION (POLYGON ((127 37, 127.001 37, 127.001 37.001, 127 37.001, 127 37), "
+                                              "(127.0002 37.0002, 127.0002 37.0004, 127.0004 37.0004, 127.0002 37.0002)), "
+                                              "LINESTRING (127.002 37, 127.003 37.001))")},
+                      {});
+    preview.show(0);
+    const PreviewScene scene = build_scene(preview, view_of(preview.box()), fixed_font());
+    EXPECT_EQ(scene.current_outer.size(), 1u);
+    ASSERT_EQ(scene.current_holes.size(), 1u);
+    EXPECT_EQ(scene.current_holes[0].size(), 4u);
+    EXPECT_EQ(scene.current_lines.size(), 1u);
+}
+
+// A neighbour's lot number goes beside its hole, not on it.
+TEST(PreviewScene, LabelsKeepOffHoles)
+{
+    ParcelPreview preview;
+    preview.set_items(FeatureItems{parcel("cur", test::square_deg(127.0, 37.0, 0.0004)),
+                                   parcel("ring", "POLYGON ((127.0005 37, 127.0013 37, 127.0013 37.0008, 127.0005 37.0008, "
+                                                  "127.0005 37), (127.0007 37.0003, 127.0011 37.0003, 127.0011 37.0005, "
+                                                  "127.0007 37.0005, 127.0007 37.0003))")},
+                      {});
+    preview.show(0);
+    const PreviewScene scene = build_scene(preview, view_of(GeoBox{127.0, 37.0, 127.0013, 37.0008}), fixed_font());
+    ASSERT_EQ(scene.labels.size(), 1u);
+    const ViewTransform view = view_of(GeoBox{127.0, 37.0, 127.0013, 37.0008});
+    const QRectF hole = QRectF(view.to_screen(127.0007, 37.0005), view.to_screen(127.0011, 37.0003)).normalized();
+    EXPECT_FALSE(scene.labels[0].rect.intersects(hole));
+    const QRectF outer = QRectF(view.to_screen(127.0005, 37.0008), view.to_screen(127.0013, 37.0)).normalized();
+    EXPECT_TRUE(outer.contains(scene.labels[0].rect));
+}
+
+// As the parcel shrinks on screen its corners give way: names first, then the dots
+// to a ring that shows where it is.
+TEST(PreviewScene, CornersGiveWayToALocatorOnASmallParcel)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(3, 3, 127.0, 37.0, 0.0005), {});
+    preview.show(4);
+    const struct {
+        double metres_per_pixel;
+        bool dots, names;
+    } steps[] = {{0.2, true, true}, {1.0, true, false}, {4.0, false, false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.metres_per_pixel);
+        ViewTransform view = view_of(preview.box());
+        view.set_metres_per_pixel(step.metres_per_pixel);
+        const PreviewScene scene = build_scene(preview, view, fixed_font());
+        EXPECT_EQ(scene.waypoints.size(), step.dots ? 4u : 0u);
+        EXPECT_EQ(scene.locator.has_value(), !step.dots);
+        for (const SceneWaypoint& w : scene.waypoints)
+            EXPECT_EQ(w.name_rect.isEmpty(), !step.names);
+        if (scene.locator) {
+            const QRectF own = QRectF(view.to_screen(preview.box().min_x, preview.box().max_y),
+                                      view.to_screen(preview.box().max_x, preview.box().min_y));
+            EXPECT_NEAR(scene.locator->x(), own.center().x(), 1e-9);
+            EXPECT_GT(scene.locator_radius, std::hypot(own.width(), own.height()) / 2);
+        }
+    }
+}
+
+// Zoomed out over 40,000 parcels: a bounded number in detail, the rest as blobs.
+TEST(PreviewScene, AWholeMapIsThinnedOut)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(200, 200, 127.0, 37.0, 0.0003), {});
+    preview.show(20100);
+    const ParcelIndex& index = preview.index();
+    SceneLimits limits;
+    limits.max_detailed = 1500;
+    for (const QSizeF size : {QSizeF(800, 600), QSizeF(3000, 2000)}) {
+        const PreviewScene scene = build_scene(preview, view_of(index.extent(), size), fixed_font(), limits);
+        EXPECT_LE(scene.detailed, limits.max_detailed);
+        EXPECT_FALSE(scene.blobs.empty());
+        EXPECT_LE(scene.labels.size(), limits.max_labels);
+        EXPECT_EQ(scene.current_outer.size(), 1u);  // the current parcel always shows
+    }
+}
+
+TEST(ParcelPreview, CornersFollowTheOptionsAsTheSaveReadsThem)
+{
+    // A square with a point in the middle of its south side.
+    const FeatureItems items{
+        parcel("7", "POLYGON ((127 37, 127.001 37, 127.002 37, 127.002 37.002, 127 37.002, 127 37))"),
+        parcel("far", "POLYGON ((200000 450000, 200010 450000, 200010 450010, 200000 450000))"),
+        parcel("pt", "POINT (127 37)"),
+    };
+    ParcelPreview preview;
+    preview.set_items(items, {});
+    preview.show(0);
+    EXPECT_EQ(preview.corner_description(), QStringLiteral("7-1, 7-2, 7-3, 7-4"));
+    EXPECT_EQ(preview.corner_note(), QStringLiteral("꼭지점 4개 · 꺾임 판정각 12°"));
+
+    preview.set_corner_options(QStringLiteral("12"), false);
+    EXPECT_EQ(preview.corner_description(), QStringLiteral("7-1, 7-2, 7-3, 7-4, 7-5"));
+    EXPECT_EQ(preview.corner_note(), QStringLiteral("꼭지점 5개 (모든 점)"));
+
+    // Texts the save would not take as typed: the note says what it takes instead.
+    const struct {
+        const char* text;
+        const char* note;
+    } angles[] = {
+        {"abc", "꼭지점 4개 · 꺾임 판정각을 읽을 수 없음(\"abc\"): 저장할 때 12°를 씁니다."},
+        {"12,5", "꼭지점 4개 · 꺾임 판정각을 읽을 수 없음(\"12,5\"): 저장할 때 12°를 씁니다."},
+        {"100", "꼭지점 4개 · 꺾임 판정각은 0.5~60° 범위로 맞춰 저장할 때 60°를 씁니다."},
+        {" 8.5 ", "꼭지점 4개 · 꺾임 판정각 8.5°"},
+        {"", "꼭지점 4개 · 꺾임 판정각 12°"},
+    };
+    for (const auto& a : angles) {
+        preview.set_corner_options(QString::fromUtf8(a.text), true);
+        EXPECT_EQ(preview.corner_note(), QString::fromUtf8(a.note));
+    }
+
+    // Refusals of the save show instead of corners.
+    preview.show(1);
+    EXPECT_TRUE(preview.waypoints().empty());
+    EXPECT_EQ(preview.corner_refusal(), QStringLiteral("좌표가 경위도 범위를 벗어났습니다. 입력좌표계를 확인하세요."));
+    EXPECT_EQ(preview.corner_description(), preview.corner_refusal());
+    EXPECT_EQ(preview.corner_note(), QStringLiteral("꼭지점 파일을 저장할 수 없습니다: ") + preview.corner_refusal());
+    preview.show(2);
+    EXPECT_EQ(preview.corner_refusal(), QStringLiteral("꼭지점을 만들 수 없는 지오메트리입니다."));
+    EXPECT_EQ(preview.measures_text(), QStringLiteral("길이 0.0 m"));
+
+    preview.show(3);
+    EXPECT_FALSE(preview.showing());
+    preview.set_items(items, QStringLiteral("새 목록"));
+    EXPECT_FALSE(preview.has_index());
+    EXPECT_EQ(preview.corner_note(), QStringLiteral("새 목록"));
+    EXPECT_TRUE(preview.corner_description().isEmpty());
+}
+
+TEST(ParcelPreview, DetailsOfALoadedParcel)
+{
+    QTemporaryDir dir;
+    test::ShapefileSpec setup;
+    setup.text_encoding = TextEncoding::Cp949;
+    setup.fields = {{"PNU"}, {"JIBUN"}, {"AREA", test::FieldKind::Real}, {"NOTE"}};
+    setup.rows = {
+        {{QStringLiteral("4113510900200630004"), QStringLiteral("산63-4임"), 600.0}, test::square_wkt(200000, 550000, 20)},
+    };
+    ParcelPreview preview;
+    preview.set_items(test::load_items(test::write_shapefile_set(dir.path(), setup)), {});
+    preview.set_legal_dongs(std::make_shared<LegalDongTable>(
+        LegalDongTable::from_tsv("h\n4113510900\t경기도 성남시 분당구 정자동\t존재\n")));
+    preview.show(0);
+    EXPECT_EQ(preview.name(), QStringLiteral("산63-4임"));
+    EXPECT_EQ(preview.attribute_lines(),
+              (QStringList{"PNU: 4113510900200630004", "JIBUN: 산63-4임", "AREA: 600", "NOTE: "}));
+    EXPECT_EQ(preview.address(), QStringLiteral("경기도 성남시 분당구 정자동 산 63-4"));
+    EXPECT_EQ(preview.measures_text(), QStringLiteral("면적 400.0 m² · 둘레 80.0 m"));
+}
+
+}  // namespace
+}  // namespace navrik
