@@ -10,6 +10,7 @@
 #include "cadastral/wkb_2d.h"
 #include "common/error.h"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -24,6 +25,25 @@ constexpr qsizetype kChunkRows = 2048;
 static_assert(GeometryStore::kRowsPerBlock % kChunkRows == 0);
 // Below this a second thread costs more than it saves.
 constexpr qsizetype kMinRowsForTwoThreads = 20000;
+
+// The bounds of a chunk's coordinates, in one tight pass the compiler can vectorise:
+// it runs over every point of the map twice per load.
+Extent bounds_of(const std::vector<double>& xs, const std::vector<double>& ys)
+{
+    Extent e;
+    if (xs.empty())
+        return e;
+    double min_x = xs[0], max_x = xs[0], min_y = ys[0], max_y = ys[0];
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        min_x = std::min(min_x, xs[i]);
+        max_x = std::max(max_x, xs[i]);
+        min_y = std::min(min_y, ys[i]);
+        max_y = std::max(max_y, ys[i]);
+    }
+    e.add(min_x, min_y);
+    e.add(max_x, max_y);
+    return e;
+}
 
 // Goes through the rows in chunks: converts the geometries of chunks still in the
 // source CRS (all of them at the first build, none later), then makes the parcels.
@@ -90,8 +110,7 @@ private:
         }
 
         const std::size_t n = xs_.size();
-        for (std::size_t i = 0; i < n; ++i)
-            store_.source_extent.add(xs_[i], ys_[i]);
+        store_.source_extent.add(bounds_of(xs_, ys_));
         ok_.resize(n);
         if (n > 0)
             transformer().transform(n, xs_.data(), ys_.data(), ok_.data());
@@ -102,8 +121,7 @@ private:
                     throw Error(wgs84_failure(QStringLiteral("%1행의 좌표를 변환할 수 없습니다.").arg(p.row + 1)));
             point += p.points;
         }
-        for (std::size_t i = 0; i < n; ++i)
-            store_.wgs84_extent.add(xs_[i], ys_[i]);
+        store_.wgs84_extent.add(bounds_of(xs_, ys_));
 
         const double* x = xs_.data();
         const double* y = ys_.data();
