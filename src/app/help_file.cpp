@@ -40,13 +40,18 @@ HelpPlaces current_help_places()
     return places;
 }
 
-QStringList help_candidates(const HelpPlaces& places)
+QStringList resource_candidates(const HelpPlaces& places, const QString& file_name)
 {
     QStringList out;
     for (const QString& dir : {places.base_dir, places.exe_dir, places.cwd})
         if (!dir.isEmpty())
-            out << QDir(dir).filePath(QStringLiteral("help.txt"));
+            out << QDir(dir).filePath(file_name);
     return out;
+}
+
+QStringList help_candidates(const HelpPlaces& places)
+{
+    return resource_candidates(places, QStringLiteral("help.txt"));
 }
 
 std::optional<QString> find_help_file(const HelpPlaces& places)

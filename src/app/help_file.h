@@ -20,6 +20,8 @@ HelpPlaces current_help_places();
 
 // help.txt in base_dir, exe_dir and cwd, in that order (an empty folder is skipped).
 QStringList help_candidates(const HelpPlaces& places);
+// The same places for another file the program ships beside help.txt.
+QStringList resource_candidates(const HelpPlaces& places, const QString& file_name);
 
 // The first candidate that exists as any file-system entry, or nothing.
 std::optional<QString> find_help_file(const HelpPlaces& places);

@@ -9,11 +9,7 @@ namespace navrik {
 
 QStringList legal_dong_candidates(const HelpPlaces& places)
 {
-    QStringList out;
-    for (const QString& dir : {places.base_dir, places.exe_dir, places.cwd})
-        if (!dir.isEmpty())
-            out << QDir(dir).filePath(QStringLiteral("legal-dong-codes.tsv"));
-    return out;
+    return resource_candidates(places, QStringLiteral("legal-dong-codes.tsv"));
 }
 
 std::shared_ptr<const LegalDongTable> load_legal_dong_table(const HelpPlaces& places)

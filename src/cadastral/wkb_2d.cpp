@@ -10,20 +10,6 @@ namespace navrik {
 
 namespace {
 
-enum : std::uint32_t {
-    kPoint = 1,
-    kLineString = 2,
-    kPolygon = 3,
-    kMultiPoint = 4,
-    kMultiLineString = 5,
-    kMultiPolygon = 6,
-    kGeometryCollection = 7,
-};
-
-// Nesting deeper than this is no real map data; the limit keeps hostile input
-// from exhausting the stack.
-constexpr int kMaxDepth = 32;
-
 // One pass over a WKB geometry. With `out` null it only checks, counts the 2D size
 // and collects coordinates; with `out` set it writes the 2D form.
 class Walker {
@@ -37,7 +23,7 @@ public:
 
     bool geometry(int depth)
     {
-        if (depth > kMaxDepth || !read_byte_order())
+        if (depth > kWkbMaxDepth || !read_byte_order())
             return false;
         std::uint32_t type = 0;
         if (!read_u32(type))
@@ -66,11 +52,11 @@ public:
         write_u8(1);
         write_u32(type);
         switch (type) {
-        case kPoint:
+        case kWkbPoint:
             return point();
-        case kLineString:
+        case kWkbLineString:
             return points();
-        case kPolygon: {
+        case kWkbPolygon: {
             std::uint32_t rings = 0;
             if (!read_count(rings, 4))
                 return false;
@@ -80,10 +66,10 @@ public:
                     return false;
             return true;
         }
-        case kMultiPoint:
-        case kMultiLineString:
-        case kMultiPolygon:
-        case kGeometryCollection: {
+        case kWkbMultiPoint:
+        case kWkbMultiLineString:
+        case kWkbMultiPolygon:
+        case kWkbGeometryCollection: {
             std::uint32_t parts = 0;
             if (!read_count(parts, 5))  // a part is at least 5 bytes
                 return false;

@@ -6,10 +6,24 @@
 
 #include <QByteArrayView>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace navrik {
+
+// The ISO WKB type codes of the 2D simple features, and the nesting a real map
+// never exceeds (a limit that keeps hostile bytes from exhausting the stack).
+enum WkbType : std::uint32_t {
+    kWkbPoint = 1,
+    kWkbLineString = 2,
+    kWkbPolygon = 3,
+    kWkbMultiPoint = 4,
+    kWkbMultiLineString = 5,
+    kWkbMultiPolygon = 6,
+    kWkbGeometryCollection = 7,
+};
+constexpr int kWkbMaxDepth = 32;
 
 // Appends x and y of every non-empty point of `wkb` to `xs` and `ys`, in the order
 // of the WKB, and returns the size of the 2D little-endian ISO WKB of the same

@@ -1,5 +1,7 @@
 #include "preview/parcel_shape.h"
 
+#include "cadastral/wkb_2d.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,19 +9,6 @@
 namespace navrik {
 
 namespace {
-
-enum : std::uint32_t {
-    kPoint = 1,
-    kLineString = 2,
-    kPolygon = 3,
-    kMultiPoint = 4,
-    kMultiLineString = 5,
-    kMultiPolygon = 6,
-    kGeometryCollection = 7,
-};
-
-// Deeper nesting is no parcel; the limit keeps odd bytes from exhausting the stack.
-constexpr int kMaxDepth = 32;
 
 // One walk over 2D little-endian WKB. `Sink` takes the coordinates: either rings for
 // drawing, or a box only. The stored bytes are not aligned for doubles, hence memcpy.
@@ -34,19 +23,19 @@ public:
     bool geometry(int depth)
     {
         std::uint32_t type = 0;
-        if (depth > kMaxDepth || end_ - p_ < 5 || *p_ != 1)
+        if (depth > kWkbMaxDepth || end_ - p_ < 5 || *p_ != 1)
             return false;
         ++p_;
         read_u32(type);
         switch (type) {
-        case kPoint:
+        case kWkbPoint:
             if (end_ - p_ < 16)
                 return false;
             sink_.point(read_xy());
             return true;
-        case kLineString:
+        case kWkbLineString:
             return ring(RingRole::Line);
-        case kPolygon: {
+        case kWkbPolygon: {
             std::uint32_t rings = 0;
             if (!read_count(rings, 4))
                 return false;
@@ -55,10 +44,10 @@ public:
                     return false;
             return true;
         }
-        case kMultiPoint:
-        case kMultiLineString:
-        case kMultiPolygon:
-        case kGeometryCollection: {
+        case kWkbMultiPoint:
+        case kWkbMultiLineString:
+        case kWkbMultiPolygon:
+        case kWkbGeometryCollection: {
             std::uint32_t parts = 0;
             if (!read_count(parts, 5))
                 return false;
