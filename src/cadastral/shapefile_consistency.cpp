@@ -22,6 +22,7 @@ using u64 = std::uint64_t;
 
 constexpr u64 kMainHeader = 100;       // of the .shp and the .shx alike
 constexpr u64 kEntrySize = 8;          // a .shx entry, and a .shp record header
+constexpr u64 kShapeTypeSize = 4;      // the first field of a record's content
 constexpr u64 kDbfPrologue = 32;       // .dbf header before the field descriptors
 constexpr u64 kDbfDescriptor = 32;
 constexpr u64 kDbfMaxHeader = 0xFFFF;  // its header length is 16 bits
@@ -254,14 +255,14 @@ void keep_first(std::optional<Fault>& first, std::optional<Fault> found)
 class ShpWindow {
 public:
     ShpWindow(VSILFILE* file, u64 file_size, std::size_t capacity)
-        : file_(file), file_size_(file_size), buffer_(std::max<std::size_t>(capacity, kEntrySize))
+        : file_(file), file_size_(file_size), buffer_(std::max<std::size_t>(capacity, kEntrySize + kShapeTypeSize))
     {
     }
 
     u64 start() const { return start_; }
     u64 end() const { return start_ + length_; }
     std::size_t capacity() const { return buffer_.size(); }
-    bool holds(u64 at) const { return at >= start_ && at + kEntrySize <= end(); }
+    bool holds(u64 at, u64 size) const { return at >= start_ && at + size <= end(); }
 
     // Moves the window to start at `at`; false if the file gives fewer bytes than it has.
     bool fill(u64 at)
@@ -282,12 +283,40 @@ private:
     std::size_t length_ = 0;
 };
 
-// The record header that an entry points at must carry the entry's own position
-// as its record number and the entry's content length.
-std::optional<Fault> judge(const Entry& e, const char* record_header)
+// What of a record the checks read: its header, and its shape type where it has one.
+u64 peek_size(const Entry& e)
 {
-    if (be32(record_header) != e.index || be32(record_header + 4) != e.length)
+    return kEntrySize + std::min<u64>(kShapeTypeSize, e.length * 2);
+}
+
+bool is_known_shape_type(std::uint32_t type)
+{
+    switch (type) {
+    case 0: case 1: case 3: case 5: case 8:      // null, point, arc, polygon, multipoint
+    case 11: case 13: case 15: case 18:          // the same with Z
+    case 21: case 23: case 25: case 28:          // the same with M
+    case 31:                                     // multipatch
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The record header that an entry points at must carry the entry's own position
+// as its record number and the entry's content length. GDAL gives a record of a
+// shape type it does not know no geometry, without a word: that parcel would be
+// lost, so such a record is a fault too.
+std::optional<Fault> judge(const Entry& e, const char* record)
+{
+    if (be32(record) != e.index || be32(record + 4) != e.length)
         return Fault{e.index, shx_entry_mismatch(e.index)};
+    if (e.length * 2 >= kShapeTypeSize) {
+        const std::uint32_t type = le32(record + kEntrySize);
+        if (!is_known_shape_type(type))
+            return Fault{e.index, QStringLiteral(".shp %1번째 레코드의 도형 종류(%2)를 알 수 없습니다.")
+                                      .arg(e.index)
+                                      .arg(type)};
+    }
     return std::nullopt;
 }
 
@@ -364,10 +393,10 @@ private:
                     first = Fault{e.index, shx_entry_mismatch(e.index)};
                 } else if (e.offset + kEntrySize + e.length * 2 > shp_size) {
                     first = Fault{e.index, shx_entry_past_end(e.index)};
-                } else if (ahead.holds(e.offset) ||
+                } else if (ahead.holds(e.offset, peek_size(e)) ||
                            (e.offset >= ahead.start() &&
                             (e.offset == next_in_order || e.offset < ahead.end() + ahead.capacity()))) {
-                    if (!ahead.holds(e.offset) && !ahead.fill(e.offset))
+                    if (!ahead.holds(e.offset, peek_size(e)) && !ahead.fill(e.offset))
                         throw Error(cannot_read(".shp"));
                     first = judge(e, ahead.at(e.offset));
                     next_in_order = e.offset + kEntrySize + e.length * 2;
@@ -391,7 +420,7 @@ private:
                   [](const Entry& a, const Entry& b) { return a.offset < b.offset; });
         std::optional<Fault> first;
         for (const Entry& e : deferred) {
-            if (!side.holds(e.offset) && !side.fill(e.offset))
+            if (!side.holds(e.offset, peek_size(e)) && !side.fill(e.offset))
                 throw Error(cannot_read(".shp"));
             keep_first(first, judge(e, side.at(e.offset)));
         }

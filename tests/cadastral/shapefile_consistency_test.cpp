@@ -149,6 +149,9 @@ std::vector<Case> cases()
          u".shx 6번째 항목이 .shp 파일 끝을 넘어갑니다."},
         {"shp_record_number_wrong", [](SetBytes& s) { put_be32(s.shp, s.offset(2), 7); },
          u".shx 3번째 항목이 .shp의 레코드와 맞지 않습니다."},
+        {"shp_record_of_an_unknown_shape_type", [](SetBytes& s) { put_le32(s.shp, s.offset(3) + 8, 99); },
+         u".shp 4번째 레코드의 도형 종류(99)를 알 수 없습니다."},
+        {"shp_null_record_among_polygons", [](SetBytes& s) { put_le32(s.shp, s.offset(3) + 8, 0); }, nullptr},
         {"shp_last_record_cut", [](SetBytes& s) { s.shp.chop(3); }, u".shx 6번째 항목이 .shp 파일 끝을 넘어갑니다."},
         {"shp_header_cut", [](SetBytes& s) { s.shp.truncate(60); }, u".shp 헤더가 잘려 있습니다."},
 
