@@ -667,6 +667,47 @@ TEST_F(Preview, AddressesTellEqualLotNumbersApart)
     EXPECT_FALSE(window()->findChild<QLabel*>("lbl_address")->isVisible());
 }
 
+// A screen reader hears each row's address after its lot number: the rows' accessible
+// description, read through the list's accessibility interface, is the tool tip.
+TEST_F(Preview, RowsTellTheirAddressToAScreenReader)
+{
+    test::select_rows(w.app->lst_left, {1, 3, 4});
+    test::click(w.app->findChild<QPushButton*>("btn_add"));
+    const auto cell = [](ParcelListView* list, int row) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        EXPECT_NE(face, nullptr);
+        EXPECT_NE(face->tableInterface(), nullptr);
+        QAccessibleInterface* item = face && face->tableInterface() ? face->tableInterface()->cellAt(row, 0) : nullptr;
+        EXPECT_NE(item, nullptr);
+        return item;
+    };
+    const struct {
+        const char* list;
+        int row;
+        const char* name;
+        const char* address;  // empty: none
+    } rows[] = {
+        {"left", 0, "100", "경기도 성남시 분당구 정자동 63-4"},
+        {"left", 1, "100", "경상북도 경산시 하양읍 대곡리 산 12"},
+        {"left", 3, "102", "9999999999 2-1"},
+        {"left", 4, "103", ""},
+        {"right", 0, "100", "경상북도 경산시 하양읍 대곡리 산 12"},
+        {"right", 1, "102", "9999999999 2-1"},
+        {"right", 2, "103", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.list) + " " + std::to_string(r.row));
+        ParcelListView* list = std::string(r.list) == "left" ? w.app->lst_left : w.app->lst_right;
+        QAccessibleInterface* item = cell(list, r.row);
+        if (item == nullptr)
+            continue;
+        EXPECT_EQ(item->text(QAccessible::Name), QString::fromUtf8(r.name));
+        EXPECT_EQ(item->text(QAccessible::Description), QString::fromUtf8(r.address));
+        EXPECT_EQ(item->text(QAccessible::Description),
+                  list->model()->index(r.row, 0).data(Qt::ToolTipRole).toString());
+    }
+}
+
 // The table is read at its first need, not at start: removed after the window was
 // made, it is not there for the first tool tip, which then shows the code.
 TEST_F(Preview, TheTableIsReadWhenFirstNeeded)
