@@ -133,15 +133,20 @@ u64 check_shx_form(const QByteArray& shx)
     const u64 size = size_or_throw(shx, ".shx");
     if (size < kMainHeader)
         throw Error(header_cut(".shx"));
-    const u64 entries = (size - kMainHeader) / kEntrySize;
-    if ((size - kMainHeader) % kEntrySize != 0)
-        throw Error(shx_cut_at(entries + 1));
-
     const VsiFilePtr f = open_or_throw(shx, ".shx");
     char header[kMainHeader];
     if (read_at(f.get(), 0, header, sizeof header) != sizeof header)
         throw Error(cannot_read(".shx"));
     const u64 declared = u64(be32(header + 24)) * 2;  // in 16-bit words
+    // Bytes after the last entry the header counts, fewer than an entry, hold no
+    // parcel; GDAL never reads them.
+    if (declared >= kMainHeader && declared < size && (declared - kMainHeader) % kEntrySize == 0 &&
+        size - declared < kEntrySize)
+        return (declared - kMainHeader) / kEntrySize;
+
+    const u64 entries = (size - kMainHeader) / kEntrySize;
+    if ((size - kMainHeader) % kEntrySize != 0)
+        throw Error(shx_cut_at(entries + 1));
     if (declared > size && (declared - kMainHeader) % kEntrySize == 0)
         throw Error(shx_cut_at(entries + 1));  // entries that the header counts are gone
     if (declared != size)

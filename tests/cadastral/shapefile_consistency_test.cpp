@@ -162,6 +162,11 @@ std::vector<Case> cases()
         {"shx_cut_inside_an_entry", [](SetBytes& s) { s.shx.truncate(100 + 8 * 3 + 5); },
          u".shx 파일이 4번째 항목에서 잘려 있습니다."},
         {"shx_last_entry_gone", [](SetBytes& s) { s.shx.chop(8); }, u".shx 파일이 6번째 항목에서 잘려 있습니다."},
+        {"shx_bytes_after_its_last_entry", [](SetBytes& s) { s.shx.append(QByteArray(3, '\0')); }, nullptr},
+        {"shx_bytes_after_its_last_entry_counted_by_its_header", [](SetBytes& s) {
+             s.shx.append(QByteArray(4, '\0'));
+             put_be32(s.shx, 24, be32(s.shx, 24) + 2);
+         }, u".shx 파일이 7번째 항목에서 잘려 있습니다."},
         {"shx_header_counts_fewer_entries", [](SetBytes& s) { put_be32(s.shx, 24, be32(s.shx, 24) - 8); },
          u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."},
 

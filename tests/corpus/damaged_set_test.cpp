@@ -303,6 +303,8 @@ std::vector<DamageCase> damage_cases()
         {"shx_cut_in_entry", ".shx", truncate_at(100 + 8 + 3)},
         refused("shx_last_entry_missing", ".shx", truncate_at([](const QByteArray& b) { return b.size() - 8; }),
                 u".shx 파일이 4번째 항목에서 잘려 있습니다."),
+        {"shx_bytes_after_its_last_entry", ".shx", [](QByteArray& b) { b.append(QByteArray(5, '\x1A')); },
+         Expect::SameValues},
         refused("shx_header_counts_an_entry_less", ".shx", [](QByteArray& b) { put_be32(b, 24, be32(b, 24) - 4); },
                 u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."),
         {"shx_file_length_huge", ".shx", [](QByteArray& b) { put_be32(b, 24, 0x7FFFFFFF); }, Expect::Fails},
