@@ -145,12 +145,12 @@ u64 check_shx_form(const QByteArray& shx)
         return (declared - kMainHeader) / kEntrySize;
 
     const u64 entries = (size - kMainHeader) / kEntrySize;
-    if ((size - kMainHeader) % kEntrySize != 0)
-        throw Error(shx_cut_at(entries + 1));
     if (declared > size && (declared - kMainHeader) % kEntrySize == 0)
         throw Error(shx_cut_at(entries + 1));  // entries that the header counts are gone
     if (declared != size)
         throw Error(QStringLiteral(".shx 헤더의 파일 길이가 실제 크기와 다릅니다."));
+    if ((size - kMainHeader) % kEntrySize != 0)
+        throw Error(shx_cut_at(entries + 1));  // the header counts a part of an entry
     return entries;
 }
 

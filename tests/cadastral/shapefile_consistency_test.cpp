@@ -167,6 +167,8 @@ std::vector<Case> cases()
              s.shx.append(QByteArray(4, '\0'));
              put_be32(s.shx, 24, be32(s.shx, 24) + 2);
          }, u".shx 파일이 7번째 항목에서 잘려 있습니다."},
+        {"shx_more_than_an_entry_after_the_last_it_counts", [](SetBytes& s) { s.shx.append(QByteArray(11, '\0')); },
+         u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."},
         {"shx_header_counts_fewer_entries", [](SetBytes& s) { put_be32(s.shx, 24, be32(s.shx, 24) - 8); },
          u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."},
 
