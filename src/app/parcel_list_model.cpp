@@ -21,7 +21,8 @@ int ParcelListModel::rowCount(const QModelIndex& parent) const
 
 QVariant ParcelListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole &&
+        role != Qt::AccessibleDescriptionRole)
         return {};
     if (!index.isValid() || index.row() >= int(rows_.size()))
         return {};
@@ -30,7 +31,9 @@ QVariant ParcelListModel::data(const QModelIndex& index, int role) const
     // between must not read past its end.
     if (position < 0 || std::size_t(position) >= items_->size())
         return {};
-    if (role == Qt::ToolTipRole) {
+    // The address tells equal lot numbers apart, for a screen reader as for the eye;
+    // made when asked, so a list of a million rows costs nothing more to fill.
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         const std::optional<QString> tip = tool_tip_ ? tool_tip_(position) : std::nullopt;
         return tip ? QVariant(*tip) : QVariant();
     }

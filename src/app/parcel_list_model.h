@@ -19,7 +19,8 @@ public:
     // Deletes every row and appends one per position, in order.
     void set_rows(Positions rows);
     const Positions& rows() const { return rows_; }
-    // The tool tip of a row, from its position; none where it gives nothing.
+    // The tool tip of a row, from its position; none where it gives nothing. It is
+    // also the row's accessible description.
     using ToolTip = std::function<std::optional<QString>(qsizetype position)>;
     void set_tool_tip(ToolTip tool_tip) { tool_tip_ = std::move(tool_tip); }
 

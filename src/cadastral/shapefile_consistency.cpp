@@ -28,6 +28,8 @@ constexpr u64 kDbfDescriptor = 32;
 constexpr u64 kDbfMaxHeader = 0xFFFF;  // its header length is 16 bits
 constexpr u64 kVfpBacklink = 263;      // Visual FoxPro's table backlink after the terminator
 constexpr char kDbfTerminator = 0x0D;
+constexpr char kDbfLineFeedEnd = 0x0A;  // end marks some writers put in its place
+constexpr char kDbfNulEnd = 0x00;
 
 // ---- messages ------------------------------------------------------------------
 
@@ -42,6 +44,11 @@ QString cannot_read(const char* kind)
 QString header_cut(const char* kind)
 {
     return QStringLiteral("%1 헤더가 잘려 있습니다.").arg(QLatin1String(kind));
+}
+QString wrong_end_mark(char found)
+{
+    const QString hex = QString::number(quint8(found), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    return QStringLiteral(".dbf 필드 정의의 끝 표시가 올바르지 않습니다(0x%1).").arg(hex);
 }
 QString shx_cut_at(u64 entry)
 {
@@ -126,19 +133,24 @@ u64 check_shx_form(const QByteArray& shx)
     const u64 size = size_or_throw(shx, ".shx");
     if (size < kMainHeader)
         throw Error(header_cut(".shx"));
-    const u64 entries = (size - kMainHeader) / kEntrySize;
-    if ((size - kMainHeader) % kEntrySize != 0)
-        throw Error(shx_cut_at(entries + 1));
-
     const VsiFilePtr f = open_or_throw(shx, ".shx");
     char header[kMainHeader];
     if (read_at(f.get(), 0, header, sizeof header) != sizeof header)
         throw Error(cannot_read(".shx"));
     const u64 declared = u64(be32(header + 24)) * 2;  // in 16-bit words
+    // Bytes after the last entry the header counts, fewer than an entry, hold no
+    // parcel; GDAL never reads them.
+    if (declared >= kMainHeader && declared < size && (declared - kMainHeader) % kEntrySize == 0 &&
+        size - declared < kEntrySize)
+        return (declared - kMainHeader) / kEntrySize;
+
+    const u64 entries = (size - kMainHeader) / kEntrySize;
     if (declared > size && (declared - kMainHeader) % kEntrySize == 0)
         throw Error(shx_cut_at(entries + 1));  // entries that the header counts are gone
     if (declared != size)
         throw Error(QStringLiteral(".shx 헤더의 파일 길이가 실제 크기와 다릅니다."));
+    if ((size - kMainHeader) % kEntrySize != 0)
+        throw Error(shx_cut_at(entries + 1));  // the header counts a part of an entry
     return entries;
 }
 
@@ -161,10 +173,14 @@ bool all_zero(const QByteArray& bytes, u64 from, u64 to)
                        [](char c) { return c == 0; });
 }
 
-// The header must hold whole descriptors and their terminator; its length must put
-// the first record right after them. A header length one byte too long puts the
-// first record's deletion flag (' ' or '*') where padding would be, and shifts every
-// value; zero bytes there are padding that some writers leave, and are harmless.
+// The descriptors end with the terminator 0x0D, and the header length puts the
+// first record right after it. Some writers end them with 0x0A or 0x00 instead;
+// GDAL counts the descriptors by the header length and never looks at that byte,
+// so such a header is sound when its length ends right after that byte. Any other
+// byte there says the header is not what its length claims. A header length one
+// byte too long puts the first record's deletion flag (' ' or '*') where padding
+// would be, and shifts every value; zero bytes after a 0x0D are padding that some
+// writers leave, and are harmless.
 DbfLayout check_dbf_header(const QByteArray& dbf)
 {
     DbfLayout d;
@@ -182,23 +198,30 @@ DbfLayout check_dbf_header(const QByteArray& dbf)
     d.records = le32(header.constData() + 4);
     d.header_length = le16(header.constData() + 8);
     d.record_length = le16(header.constData() + 10);
+    const u64 end_by_length = d.header_length - 1;  // where the header length puts the end mark
+    const bool length_fits_descriptors =
+        d.header_length > kDbfPrologue && (end_by_length - kDbfPrologue) % kDbfDescriptor == 0;
 
     u64 terminator = kDbfPrologue;
     u64 widths = 0;
+    // The descriptors run to the end of what can be a header without an end mark.
+    const auto no_end_mark = [&] {
+        if (d.header_length > d.file_size)
+            return Error(header_cut(".dbf"));
+        if (length_fits_descriptors && end_by_length < readable)
+            return Error(wrong_end_mark(header[qsizetype(end_by_length)]));
+        return Error(QStringLiteral(".dbf 헤더 길이가 필드 정의와 맞지 않습니다."));
+    };
     while (true) {
-        if (terminator >= readable) {
-            // Past the longest header there can be, the descriptors cannot go on.
-            if (readable < d.file_size)
-                throw Error(QStringLiteral(".dbf 헤더 길이가 필드 정의와 맞지 않습니다."));
-            throw Error(header_cut(".dbf"));
-        }
-        if (header[qsizetype(terminator)] == kDbfTerminator)
+        if (terminator >= readable)
+            throw no_end_mark();
+        const char mark = header[qsizetype(terminator)];
+        if (mark == kDbfTerminator)
             break;
-        if (terminator + kDbfDescriptor > readable) {
-            if (readable < d.file_size)
-                throw Error(QStringLiteral(".dbf 헤더 길이가 필드 정의와 맞지 않습니다."));
-            throw Error(header_cut(".dbf"));
-        }
+        if (terminator == end_by_length && (mark == kDbfLineFeedEnd || mark == kDbfNulEnd))
+            break;  // the header length gives the end, as GDAL reads it
+        if (terminator + kDbfDescriptor > readable)
+            throw no_end_mark();
         // GDAL takes the width from this byte alone, whatever the field type.
         widths += quint8(header[qsizetype(terminator + 16)]);
         ++d.fields;

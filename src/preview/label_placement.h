@@ -1,8 +1,10 @@
 #pragma once
 
-// Lot-number labels on the preview: each one only where it overlaps no label placed
-// before it, and no more than a frame can carry.
+// Texts on the preview: each one only where it overlaps no text placed before it,
+// and no more lot numbers than a frame can carry. Corner names also keep off the
+// parcel's outline where they can.
 
+#include <QLineF>
 #include <QRectF>
 #include <cstddef>
 #include <vector>
@@ -23,6 +25,13 @@ public:
 
     std::size_t placed() const { return placed_; }
 
+    // Whether `rect` is on the screen and meets no rect placed or blocked before; it
+    // takes nothing (block() takes it, outside the limit).
+    bool fits(const QRectF& rect) const;
+    // A line that texts asking with meets_line() keep off where they can.
+    void add_line(const QLineF& line);
+    bool meets_line(const QRectF& rect) const;
+
 private:
     void insert(const QRectF& rect);
     bool overlaps(const QRectF& rect) const;
@@ -35,6 +44,7 @@ private:
     int columns_ = 1, rows_ = 1;
     // Rects by the grid cells they touch, so a test looks at its neighbourhood only.
     std::vector<std::vector<QRectF>> cells_;
+    std::vector<std::vector<QLineF>> line_cells_;
 };
 
 }  // namespace navrik

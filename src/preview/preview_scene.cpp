@@ -56,6 +56,34 @@ QPointF label_anchor(const std::vector<ScreenRing>& outers, const QRectF& box)
     return best;
 }
 
+// A corner name beside its dot, on the first side where it covers no other name or
+// dot and crosses no line of the parcel, else on the first side where it covers
+// nothing; none when every side is taken (zooming in makes room). A pixel of room
+// around it keeps the halos apart. Upper right first, where maps put it.
+QRectF place_corner_name(LabelPlacer& placer, QPointF at, double radius, QSizeF size)
+{
+    const double d = radius + 1, w = size.width(), h = size.height();
+    const QRectF sides[] = {
+        {at.x() + d, at.y() - d - h, w, h},      // upper right
+        {at.x() - d - w, at.y() - d - h, w, h},  // upper left
+        {at.x() + d, at.y() + d, w, h},          // lower right
+        {at.x() - d - w, at.y() + d, w, h},      // lower left
+        {at.x() + d, at.y() - h / 2, w, h},      // right
+        {at.x() - d - w, at.y() - h / 2, w, h},  // left
+        {at.x() - w / 2, at.y() - d - h, w, h},  // above
+        {at.x() - w / 2, at.y() + d, w, h},      // below
+    };
+    for (const bool keep_off_lines : {true, false})
+        for (const QRectF& rect : sides) {
+            const QRectF room = rect.adjusted(-1, -1, 1, 1);
+            if (placer.fits(room) && !(keep_off_lines && placer.meets_line(room))) {
+                placer.block(rect);
+                return rect;
+            }
+        }
+    return QRectF();
+}
+
 struct Candidate {
     QRectF rect;
     QString text;
@@ -101,12 +129,10 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
         }
     }
 
-    // The waypoints and their names come first: they always show, and lot numbers keep
-    // off. A parcel a few pixels big gets a locator instead: dots would hide it.
+    // The waypoints and their names come first: the dots always show, the names where
+    // they have room, and lot numbers keep off both. A parcel a few pixels big gets a
+    // locator instead: dots would hide it.
     LabelPlacer placer(screen, limits.max_labels);
-    // Lot numbers keep off the scale bar and the north arrow.
-    placer.block(QRectF(0, screen.height() - 44, scene.scale.pixels + 40, 44));
-    placer.block(QRectF(screen.width() - 36, 0, 36, 50));
     const QRectF own_box = preview.showing() ? screen_rect(view, preview.box()) : QRectF();
     const double own_size = std::max(own_box.width(), own_box.height());
     if (preview.showing() && own_size < limits.waypoint_pixels) {
@@ -114,21 +140,38 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
         scene.locator_radius = std::max(12.0, own_size * 0.75 + 4);
     }
     scene.vertex_marks = own_size >= limits.name_pixels;
-    const double r = limits.waypoint_radius;
-    for (const GpxWaypoint& w : preview.waypoints()) {
-        if (scene.locator)
-            break;
-        SceneWaypoint sw;
-        sw.at = view.to_screen(w.lon, w.lat);
-        sw.name = w.name;
-        placer.block(QRectF(sw.at - QPointF(r, r), QSizeF(2 * r, 2 * r)));
-        if (own_size >= limits.name_pixels) {
-            const QSizeF size = text.waypoint_size ? text.waypoint_size(w.name) : QSizeF();
-            sw.name_rect = QRectF(QPointF(sw.at.x() + r + 1, sw.at.y() - r - size.height()), size);
-            placer.block(sw.name_rect);
+    const ParcelShape& own = preview.shape();
+    for (const ShapeRing& ring : own.rings) {
+        ScreenRing s = screen_ring(view, own.begin_of(ring), ring.count);
+        switch (ring.role) {
+        case RingRole::Outer: scene.current_outer.push_back(std::move(s)); break;
+        case RingRole::Hole: scene.current_holes.push_back(std::move(s)); break;
+        case RingRole::Line: scene.current_lines.push_back(std::move(s)); break;
         }
-        scene.waypoints.push_back(std::move(sw));
     }
+    const double r = limits.waypoint_radius;
+    if (!scene.locator) {
+        // Every dot before any name, so that no name covers a dot of a corner close by.
+        for (const GpxWaypoint& w : preview.waypoints()) {
+            SceneWaypoint sw;
+            sw.at = view.to_screen(w.lon, w.lat);
+            sw.name = w.name;
+            placer.block(QRectF(sw.at - QPointF(r, r), QSizeF(2 * r, 2 * r)));
+            scene.waypoints.push_back(std::move(sw));
+        }
+        if (own_size >= limits.name_pixels && text.waypoint_size) {
+            for (const auto* rings : {&scene.current_outer, &scene.current_holes, &scene.current_lines})
+                for (const ScreenRing& ring : *rings)
+                    for (std::size_t i = 1; i < ring.size(); ++i)
+                        placer.add_line(QLineF(ring[i - 1], ring[i]));
+            for (SceneWaypoint& sw : scene.waypoints)
+                sw.name_rect = place_corner_name(placer, sw.at, r, text.waypoint_size(sw.name));
+        }
+    }
+
+    // Lot numbers keep off the scale bar and the north arrow.
+    placer.block(QRectF(0, screen.height() - 44, scene.scale.pixels + 40, 44));
+    placer.block(QRectF(screen.width() - 36, 0, 36, 50));
 
     const qsizetype current = preview.current();
     ParcelShape shape;
@@ -198,18 +241,6 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
     for (Candidate& c : candidates)
         if (placer.place(c.rect))
             scene.labels.push_back({std::move(c.text), c.rect, c.selected});
-
-    if (preview.showing()) {
-        const ParcelShape& own = preview.shape();
-        for (const ShapeRing& ring : own.rings) {
-            ScreenRing s = screen_ring(view, own.begin_of(ring), ring.count);
-            switch (ring.role) {
-            case RingRole::Outer: scene.current_outer.push_back(std::move(s)); break;
-            case RingRole::Hole: scene.current_holes.push_back(std::move(s)); break;
-            case RingRole::Line: scene.current_lines.push_back(std::move(s)); break;
-            }
-        }
-    }
     return scene;
 }
 

@@ -400,6 +400,92 @@ TEST_F(Preview, CornersAreWhatTheSaveWritesForTheOptionsOfTheMoment)
     }
 }
 
+// Corner names as drawn: never over one another nor over a dot. A corner cut by two
+// waypoints a metre apart names both; a corner stepped in metre steps has no room
+// for every name at this zoom, and zooming in on it shows the names left out. The
+// accessible description still lists every name.
+TEST_F(Preview, CornerNamesNeverCoverEachOther)
+{
+    const struct {
+        const char* base;
+        const char* wkt;
+        bool all_named_when_fitted;
+    } shapes[] = {
+        {"cut", "POLYGON ((200000 550000, 200040 550000, 200040 550029.3, 200039.3 550030, 200000 550030, 200000 550000))",
+         true},
+        {"stepped", "POLYGON ((200000 550000, 200100 550000, 200100 550057, 200099 550057, 200099 550058, 200098 550058, "
+                    "200098 550059, 200097 550059, 200097 550060, 200000 550060, 200000 550000))",
+         false},
+    };
+    const auto overlaps = [](const std::vector<SceneWaypoint>& waypoints) {
+        QStringList found;
+        for (std::size_t i = 0; i < waypoints.size(); ++i) {
+            const QRectF& a = waypoints[i].name_rect;
+            if (a.isEmpty())
+                continue;
+            for (std::size_t j = 0; j < waypoints.size(); ++j) {
+                const QRectF dot(waypoints[j].at - QPointF(4, 4), QSizeF(8, 8));
+                if (j != i && a.intersects(dot))
+                    found << waypoints[i].name + QStringLiteral(" on the dot of ") + waypoints[j].name;
+                if (j > i && a.intersects(waypoints[j].name_rect))
+                    found << waypoints[i].name + QStringLiteral(" on ") + waypoints[j].name;
+            }
+        }
+        return found.join(QStringLiteral("; ")).toStdString();
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.base);
+        test::ShapefileSpec set;
+        set.base_name = QString::fromLatin1(shape.base);
+        set.fields = {{"JIBUN"}};
+        set.rows = {{{QStringLiteral("7")}, QString::fromLatin1(shape.wkt)}};
+        load(test::write_shapefile_set(dir.path(), set));
+        ASSERT_EQ(w.app->_items.size(), 1u);
+        open_with(w.app->lst_left, 0, Way::MenuKey);
+        const QImage image = render();
+        const std::vector<SceneWaypoint> fitted = map()->last_scene().waypoints;
+        const QStringList names = written_names(0, 12.0, true);
+        ASSERT_EQ(fitted.size(), std::size_t(names.size()));
+        EXPECT_EQ(description(), names.join(QStringLiteral(", ")));
+        EXPECT_EQ(overlaps(fitted), "");
+        QStringList left_out;
+        for (const SceneWaypoint& wp : fitted) {
+            if (wp.name_rect.isEmpty()) {
+                left_out << wp.name;
+                continue;
+            }
+            // Drawn where the scene put it, and on the map.
+            EXPECT_TRUE(QRectF(map()->rect()).contains(wp.name_rect)) << wp.name.toStdString();
+            bool text = false;
+            const QRect inside = wp.name_rect.toAlignedRect() & image.rect();
+            for (int y = inside.top(); y <= inside.bottom() && !text; ++y)
+                for (int x = inside.left(); x <= inside.right() && !text; ++x)
+                    text = near(image.pixelColor(x, y), PreviewMapView::WAYPOINT_TEXT, 30);
+            EXPECT_TRUE(text) << wp.name.toStdString();
+            // Its dot is drawn too (dots close together may cross each other's middle).
+            EXPECT_TRUE(found_near(image, wp.at, PreviewMapView::WAYPOINT, 3, 8)) << wp.name.toStdString();
+        }
+        EXPECT_EQ(left_out.isEmpty(), shape.all_named_when_fitted) << left_out.join(',').toStdString();
+
+        // Zoomed in on the corner (the north-east one of the parcel's box), notch by
+        // notch, until every name shows.
+        const QPointF corner = box_of(0).topRight();
+        for (int notch = 0; notch < 12 && !left_out.isEmpty(); ++notch) {
+            QWheelEvent wheel(corner, map()->mapToGlobal(corner), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(map(), &wheel);
+            render();
+            const std::vector<SceneWaypoint>& zoomed = map()->last_scene().waypoints;
+            EXPECT_EQ(overlaps(zoomed), "") << "notch " << notch;
+            for (const SceneWaypoint& wp : zoomed)
+                if (!wp.name_rect.isEmpty())
+                    left_out.removeAll(wp.name);
+        }
+        EXPECT_TRUE(left_out.isEmpty()) << "never shown: " << left_out.join(',').toStdString();
+        EXPECT_EQ(description(), names.join(QStringLiteral(", ")));
+    }
+}
+
 TEST_F(Preview, ARefusalOfTheSaveShowsInsteadOfDots)
 {
     // Metre coordinates declared as longitude and latitude: the save refuses the vertex file.
@@ -579,6 +665,47 @@ TEST_F(Preview, AddressesTellEqualLotNumbersApart)
     EXPECT_EQ(window()->findChild<QLabel*>("lbl_address")->textFormat(), Qt::PlainText);
     open_with(w.app->lst_left, 4, Way::MenuKey);
     EXPECT_FALSE(window()->findChild<QLabel*>("lbl_address")->isVisible());
+}
+
+// A screen reader hears each row's address after its lot number: the rows' accessible
+// description, read through the list's accessibility interface, is the tool tip.
+TEST_F(Preview, RowsTellTheirAddressToAScreenReader)
+{
+    test::select_rows(w.app->lst_left, {1, 3, 4});
+    test::click(w.app->findChild<QPushButton*>("btn_add"));
+    const auto cell = [](ParcelListView* list, int row) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+        EXPECT_NE(face, nullptr);
+        EXPECT_NE(face->tableInterface(), nullptr);
+        QAccessibleInterface* item = face && face->tableInterface() ? face->tableInterface()->cellAt(row, 0) : nullptr;
+        EXPECT_NE(item, nullptr);
+        return item;
+    };
+    const struct {
+        const char* list;
+        int row;
+        const char* name;
+        const char* address;  // empty: none
+    } rows[] = {
+        {"left", 0, "100", "경기도 성남시 분당구 정자동 63-4"},
+        {"left", 1, "100", "경상북도 경산시 하양읍 대곡리 산 12"},
+        {"left", 3, "102", "9999999999 2-1"},
+        {"left", 4, "103", ""},
+        {"right", 0, "100", "경상북도 경산시 하양읍 대곡리 산 12"},
+        {"right", 1, "102", "9999999999 2-1"},
+        {"right", 2, "103", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.list) + " " + std::to_string(r.row));
+        ParcelListView* list = std::string(r.list) == "left" ? w.app->lst_left : w.app->lst_right;
+        QAccessibleInterface* item = cell(list, r.row);
+        if (item == nullptr)
+            continue;
+        EXPECT_EQ(item->text(QAccessible::Name), QString::fromUtf8(r.name));
+        EXPECT_EQ(item->text(QAccessible::Description), QString::fromUtf8(r.address));
+        EXPECT_EQ(item->text(QAccessible::Description),
+                  list->model()->index(r.row, 0).data(Qt::ToolTipRole).toString());
+    }
 }
 
 // The table is read at its first need, not at start: removed after the window was

@@ -109,6 +109,8 @@ std::vector<Case> cases()
              s.dbf.insert(s.dbf_terminator() + 1, QByteArray(7, '\0'));
              put_le16(s.dbf, 8, quint16(s.dbf_header() + 7));
          }, nullptr},
+        {"dbf_descriptors_ended_by_a_line_feed", [](SetBytes& s) { s.dbf[s.dbf_terminator()] = '\x0A'; }, nullptr},
+        {"dbf_descriptors_ended_by_a_nul", [](SetBytes& s) { s.dbf[s.dbf_terminator()] = '\0'; }, nullptr},
         {"shp_trailing_pad_left_out_of_its_length", [](SetBytes& s) { s.shp.append(QByteArray(8, '\0')); }, nullptr},
         {"shp_record_moved_to_the_end", [](SetBytes& s) { s.move_to_end(1); }, nullptr},
         {"shp_two_records_moved_to_the_end", [](SetBytes& s) {
@@ -160,6 +162,13 @@ std::vector<Case> cases()
         {"shx_cut_inside_an_entry", [](SetBytes& s) { s.shx.truncate(100 + 8 * 3 + 5); },
          u".shx 파일이 4번째 항목에서 잘려 있습니다."},
         {"shx_last_entry_gone", [](SetBytes& s) { s.shx.chop(8); }, u".shx 파일이 6번째 항목에서 잘려 있습니다."},
+        {"shx_bytes_after_its_last_entry", [](SetBytes& s) { s.shx.append(QByteArray(3, '\0')); }, nullptr},
+        {"shx_bytes_after_its_last_entry_counted_by_its_header", [](SetBytes& s) {
+             s.shx.append(QByteArray(4, '\0'));
+             put_be32(s.shx, 24, be32(s.shx, 24) + 2);
+         }, u".shx 파일이 7번째 항목에서 잘려 있습니다."},
+        {"shx_more_than_an_entry_after_the_last_it_counts", [](SetBytes& s) { s.shx.append(QByteArray(11, '\0')); },
+         u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."},
         {"shx_header_counts_fewer_entries", [](SetBytes& s) { put_be32(s.shx, 24, be32(s.shx, 24) - 8); },
          u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."},
 
@@ -185,6 +194,34 @@ std::vector<Case> cases()
              s.dbf.insert(s.dbf_terminator() + 1, backlink);
              put_le16(s.dbf, 8, quint16(s.dbf_header() + 263));
          }, u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."},
+        {"dbf_header_length_of_a_descriptor_less", [](SetBytes& s) { put_le16(s.dbf, 8, quint16(s.dbf_header() - 32)); },
+         u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."},
+        {"dbf_descriptors_ended_by_a_space", [](SetBytes& s) { s.dbf[s.dbf_terminator()] = ' '; },
+         u".dbf 필드 정의의 끝 표시가 올바르지 않습니다(0x20)."},
+        {"dbf_descriptors_ended_by_an_end_of_file_mark", [](SetBytes& s) { s.dbf[s.dbf_terminator()] = '\x1A'; },
+         u".dbf 필드 정의의 끝 표시가 올바르지 않습니다(0x1A)."},
+        {"dbf_descriptors_ended_by_0xff", [](SetBytes& s) { s.dbf[s.dbf_terminator()] = char(0xFF); },
+         u".dbf 필드 정의의 끝 표시가 올바르지 않습니다(0xFF)."},
+        {"dbf_line_feed_end_with_header_length_one_too_long", [](SetBytes& s) {
+             put_le16(s.dbf, 8, quint16(s.dbf_header() + 1));
+             s.dbf[s.dbf_terminator()] = '\x0A';
+         }, u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."},
+        {"dbf_line_feed_end_with_header_length_one_too_short", [](SetBytes& s) {
+             put_le16(s.dbf, 8, quint16(s.dbf_header() - 1));
+             s.dbf[s.dbf_terminator()] = '\x0A';
+         }, u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."},
+        {"dbf_nul_where_the_header_length_puts_a_descriptor", [](SetBytes& s) {
+             put_le16(s.dbf, 8, quint16(s.dbf_header() - 32));
+             s.dbf[s.dbf_header() - 1] = '\0';  // the first byte of the second field's name
+         }, u".dbf 레코드 길이가 필드 폭의 합과 맞지 않습니다."},
+        {"dbf_line_feed_end_cut_before_it", [](SetBytes& s) {
+             s.dbf[s.dbf_terminator()] = '\x0A';
+             s.dbf.truncate(s.dbf_header() - 1);
+         }, u".dbf 헤더가 잘려 있습니다."},
+        {"dbf_line_feed_end_cut_right_after_it", [](SetBytes& s) {
+             s.dbf[s.dbf_terminator()] = '\x0A';
+             s.dbf.truncate(s.dbf_header());
+         }, u".dbf 파일이 1번째 레코드에서 잘려 있습니다."},
         {"dbf_record_length_one_too_long", [](SetBytes& s) { put_le16(s.dbf, 10, quint16(s.dbf_record() + 1)); },
          u".dbf 레코드 길이가 필드 폭의 합과 맞지 않습니다."},
         {"dbf_record_length_zero", [](SetBytes& s) { put_le16(s.dbf, 10, 0); },
@@ -276,6 +313,44 @@ TEST(ShapefileConsistency, FieldsReadByGdalMustBeTheFieldsDeclared)
         ADD_FAILURE() << "a .dbf read without its fields passed";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral(".dbf 파일의 필드를 읽을 수 없습니다(필드 2개 중 0개를 읽음)."));
+    }
+}
+
+// Whatever byte ends the descriptors, the fields counted are those GDAL reads,
+// with the values it reads from the undamaged file.
+TEST(ShapefileConsistency, CountsTheFieldsGdalReadsWhateverTheEndMark)
+{
+    struct EndMark {
+        const char* name;
+        char byte;
+    };
+    const EndMark marks[] = {{"carriage return", '\x0D'}, {"line feed", '\x0A'}, {"nul", '\0'}};
+    QTemporaryDir dir;
+    const QString shp = write_shapefile_set(dir.path(), small_set());
+    const QByteArray original = read_bytes(path_of(shp, ".dbf"));
+    const qsizetype end = le16(original, 8) - 1;
+    ASSERT_EQ(original[end], '\x0D');
+    for (const EndMark& mark : marks) {
+        SCOPED_TRACE(mark.name);
+        QByteArray dbf = original;
+        dbf[end] = mark.byte;
+        write_bytes(path_of(shp, ".dbf"), dbf);
+
+        ShapefileConsistency checks(shp);
+        EXPECT_EQ(checks.dbf_field_count(), 2);
+        GdalDatasetPtr ds(GDALDataset::Open(shp.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        ASSERT_TRUE(ds);
+        OGRLayer* layer = ds->GetLayer(0);
+        ASSERT_EQ(layer->GetLayerDefn()->GetFieldCount(), checks.dbf_field_count());
+        EXPECT_NO_THROW(checks.finish(layer->GetLayerDefn()->GetFieldCount()));
+        layer->ResetReading();
+        int row = 0;
+        for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature; feature.reset(layer->GetNextFeature())) {
+            EXPECT_STREQ(feature->GetFieldAsString(0), QStringLiteral("%1-1").arg(row + 1).toUtf8().constData());
+            EXPECT_DOUBLE_EQ(feature->GetFieldAsDouble(1), 10.0 * row);
+            ++row;
+        }
+        EXPECT_EQ(row, kRecords);
     }
 }
 

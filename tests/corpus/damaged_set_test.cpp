@@ -132,6 +132,15 @@ Damage grow_dbf_header(QByteArray extra, char version)
     };
 }
 
+// The byte that ends the field descriptors, where the header length puts it, replaced.
+Damage end_descriptors_with(char mark)
+{
+    return [mark](QByteArray& b) {
+        if (dbf_header(b) >= 1 && dbf_header(b) <= b.size())
+            b[dbf_header(b) - 1] = mark;
+    };
+}
+
 // What GDAL leaves when a record grows: the record written anew at the end of the
 // .shp and its .shx entry pointing there. Written back at its first size, the
 // record stays at the end, so the set holds the base set's parcels.
@@ -185,6 +194,7 @@ enum class Expect {
     Whole,     // must build every parcel of the base set
     Assumed,   // Whole, with EPSG:5179 assumed for a .prj that gives no CRS
     Same,      // Whole, each lot number with the outline it has in the undamaged set
+    SameValues,  // Same, every value as in the undamaged set, and GDAL reads both alike
 };
 
 struct DamageCase {
@@ -293,6 +303,8 @@ std::vector<DamageCase> damage_cases()
         {"shx_cut_in_entry", ".shx", truncate_at(100 + 8 + 3)},
         refused("shx_last_entry_missing", ".shx", truncate_at([](const QByteArray& b) { return b.size() - 8; }),
                 u".shx 파일이 4번째 항목에서 잘려 있습니다."),
+        {"shx_bytes_after_its_last_entry", ".shx", [](QByteArray& b) { b.append(QByteArray(5, '\x1A')); },
+         Expect::SameValues},
         refused("shx_header_counts_an_entry_less", ".shx", [](QByteArray& b) { put_be32(b, 24, be32(b, 24) - 4); },
                 u".shx 헤더의 파일 길이가 실제 크기와 다릅니다."),
         {"shx_file_length_huge", ".shx", [](QByteArray& b) { put_be32(b, 24, 0x7FFFFFFF); }, Expect::Fails},
@@ -333,6 +345,21 @@ std::vector<DamageCase> damage_cases()
         {"dbf_end_mark_doubled", ".dbf", [](QByteArray& b) { b.append('\x1A'); }, Expect::Same},
         {"dbf_visual_foxpro_header", ".dbf", grow_dbf_header(QByteArray(263, '\0'), 0x30), Expect::Same},
         {"dbf_zero_padding_in_header", ".dbf", grow_dbf_header(QByteArray(3, '\0'), 0x03), Expect::Same},
+        // the descriptors ended by another byte than 0x0D, the header length right
+        {"dbf_end_mark_line_feed", ".dbf", end_descriptors_with('\x0A'), Expect::SameValues},
+        {"dbf_end_mark_nul", ".dbf", end_descriptors_with('\0'), Expect::SameValues},
+        refused("dbf_end_mark_space", ".dbf", end_descriptors_with(' '),
+                u".dbf 필드 정의의 끝 표시가 올바르지 않습니다(0x20)."),
+        refused("dbf_end_mark_letter", ".dbf", end_descriptors_with('N'),
+                u".dbf 필드 정의의 끝 표시가 올바르지 않습니다(0x4E)."),
+        refused("dbf_end_mark_line_feed_cut", ".dbf", [](QByteArray& b) {
+                    end_descriptors_with('\x0A')(b);
+                    b.truncate(dbf_header(b) - 1);
+                }, u".dbf 헤더가 잘려 있습니다."),
+        refused("dbf_end_mark_line_feed_header_length_off_by_one", ".dbf", [](QByteArray& b) {
+                    end_descriptors_with('\x0A')(b);
+                    put_le16(b, 8, dbf_header(b) + 1);
+                }, u".dbf 헤더 길이가 필드 정의와 맞지 않습니다."),
         // .dbf headers that lie
         {"dbf_version_garbage", ".dbf", [](QByteArray& b) { b[0] = char(0xFF); }},
         {"dbf_record_count_huge", ".dbf", [](QByteArray& b) { put_le32(b, 4, 0x7FFFFFFF); }},
@@ -407,6 +434,48 @@ std::vector<DamageCase> damage_cases()
         {"cpg_says_cp949_for_utf8", ".cpg", replace_with("CP949"), Expect::Whole},
     };
     return cases;
+}
+
+// What GDAL itself reads of a set: column names and every value as its bytes.
+struct GdalRead {
+    QStringList columns;
+    std::vector<std::vector<QByteArray>> values;
+    bool operator==(const GdalRead& o) const { return columns == o.columns && values == o.values; }
+};
+
+GdalRead gdal_read(const QString& shp)
+{
+    GdalRead read;
+    const char* const raw_texts[] = {"ENCODING=", nullptr};
+    GdalDatasetPtr ds(GDALDataset::Open(shp.toUtf8().constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+                                        raw_texts, nullptr));
+    if (!ds) {
+        ADD_FAILURE() << "GDAL cannot open " << shp.toStdString();
+        return read;
+    }
+    OGRLayer* layer = ds->GetLayer(0);
+    const OGRFeatureDefn* defn = layer->GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i)
+        read.columns << QString::fromUtf8(defn->GetFieldDefn(i)->GetNameRef());
+    layer->ResetReading();
+    for (OGRFeatureUniquePtr f(layer->GetNextFeature()); f; f.reset(layer->GetNextFeature())) {
+        std::vector<QByteArray>& row = read.values.emplace_back();
+        for (int i = 0; i < defn->GetFieldCount(); ++i)
+            row.push_back(f->IsFieldSetAndNotNull(i) ? QByteArray(f->GetFieldAsString(i)) : QByteArray("(null)"));
+    }
+    return read;
+}
+
+std::ostream& operator<<(std::ostream& os, const GdalRead& read)
+{
+    os << read.columns.join(QLatin1Char(',')).toStdString() << ':';
+    for (const auto& row : read.values) {
+        os << " [";
+        for (const QByteArray& v : row)
+            os << v.toStdString() << ';';
+        os << ']';
+    }
+    return os;
 }
 
 // The parcels of the undamaged base set, as the load path builds them.
@@ -490,13 +559,24 @@ TEST_P(DamagedSet, LoadsWhatGdalCanReadOrFailsWithAMessage)
     case Expect::Whole:
     case Expect::Assumed:
     case Expect::Same:
+    case Expect::SameValues:
         ASSERT_EQ(r.end, LoadResult::End::Built) << r.message.toStdString();
         EXPECT_EQ(r.items.size(), std::size_t(kBaseParcels));
         if (c.expect == Expect::Assumed) {
             EXPECT_EQ(r.crs_status, QStringLiteral("CRS 없음: EPSG:5179로 가정(필요시 변경)"));
             EXPECT_EQ(r.crs_text, QStringLiteral("EPSG:5179"));
         }
-        if (c.expect == Expect::Same) {
+        if (c.expect == Expect::SameValues) {
+            QTemporaryDir base_dir;
+            const QString base_shp = write_shapefile_set(base_dir.path(), base_set());
+            const LoadResult base = run_load_path(base_shp);
+            EXPECT_EQ(r.columns, base.columns);
+            EXPECT_EQ(r.values, base.values);
+            const GdalRead read = gdal_read(shp);
+            EXPECT_EQ(read.columns, base.columns);
+            EXPECT_EQ(read, gdal_read(base_shp)) << "GDAL reads the damaged set otherwise";
+        }
+        if (c.expect == Expect::Same || c.expect == Expect::SameValues) {
             const FeatureItems& base = base_items();
             ASSERT_EQ(r.items.size(), base.size());
             for (std::size_t i = 0; i < base.size(); ++i) {

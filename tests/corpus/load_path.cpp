@@ -31,6 +31,11 @@ LoadResult run_load_path(const QString& shp_path, const QString& encoding_key, c
             r.end = LoadResult::End::NoAttributes;
             return r;
         }
+        for (qsizetype row = 0; row < layer.row_count(); ++row) {
+            std::vector<std::optional<QString>>& values = r.values.emplace_back();
+            for (qsizetype column = 0; column < r.columns.size(); ++column)
+                values.push_back(layer.value_text(row, column));
+        }
         r.failed_step = QStringLiteral("build");
         r.name_column = choose_name_column(r.columns, QString());
         r.items = _build_items_from_gdf(layer, r.name_column);

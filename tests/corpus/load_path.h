@@ -27,6 +27,7 @@ struct LoadResult {
     QString crs_text;      // the settled CRS as the status line gives it
     QStringList columns;   // attribute columns of the layer read
     QString name_column;   // the column chosen (Built)
+    std::vector<std::vector<std::optional<QString>>> values;  // every row's values as text, before the build
     FeatureItems items;    // the parcels built (Built)
 };
 

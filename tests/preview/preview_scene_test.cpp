@@ -7,10 +7,14 @@
 #include "preview_items.h"
 #include "support/shapefile_fixture.h"
 
+#include <QLineF>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace navrik {
 namespace {
@@ -153,6 +157,100 @@ TEST(PreviewScene, CornersGiveWayToALocatorOnASmallParcel)
             EXPECT_NEAR(scene.locator->x(), own.center().x(), 1e-9);
             EXPECT_GT(scene.locator_radius, std::hypot(own.width(), own.height()) / 2);
         }
+    }
+}
+
+// Whether `line` passes through `rect`, by points a tenth of a pixel apart.
+bool crosses(const QLineF& line, const QRectF& rect)
+{
+    const int steps = std::max(1, int(line.length() * 10));
+    for (int i = 0; i <= steps; ++i)
+        if (rect.contains(line.pointAt(double(i) / steps)))
+            return true;
+    return false;
+}
+
+// What is wrong with the corner names of a frame: a name on another, on a dot, off
+// the screen, or (with `off_outline`) on the parcel's outline.
+std::string name_faults(const PreviewScene& scene, const QSizeF& screen, bool off_outline)
+{
+    std::string faults;
+    const auto& wps = scene.waypoints;
+    for (std::size_t i = 0; i < wps.size(); ++i) {
+        const QRectF& rect = wps[i].name_rect;
+        const std::string name = wps[i].name.toStdString();
+        if (rect.isEmpty())
+            continue;
+        if (!QRectF(QPointF(0, 0), screen).contains(rect))
+            faults += name + " off the screen; ";
+        for (std::size_t j = 0; j < wps.size(); ++j) {
+            if (rect.intersects(QRectF(wps[j].at - QPointF(4, 4), QSizeF(8, 8))))
+                faults += name + " on the dot of " + wps[j].name.toStdString() + "; ";
+            if (j > i && rect.intersects(wps[j].name_rect))
+                faults += name + " on " + wps[j].name.toStdString() + "; ";
+        }
+        if (off_outline)
+            for (const ScreenRing& ring : scene.current_outer)
+                for (std::size_t k = 1; k < ring.size(); ++k)
+                    if (crosses(QLineF(ring[k - 1], ring[k]), rect))
+                        faults += name + " on the outline; ";
+    }
+    return faults;
+}
+
+// A corner's name goes to a free side of its dot, off the outline where a side is
+// free of it; where every side is taken at this zoom it is left out (the dot stays),
+// and zooming in on the corner shows it.
+TEST(PreviewScene, CornerNamesTakeAFreeSideOrWaitForACloserZoom)
+{
+    // Metres east and north of 127E 37N.
+    const auto wkt = [](const std::vector<std::pair<double, double>>& ring) {
+        QStringList points;
+        for (const auto& [x, y] : ring)
+            points << QStringLiteral("%1 %2").arg(127 + x / 88900.0, 0, 'f', 10).arg(37 + y / 110950.0, 0, 'f', 10);
+        return QStringLiteral("POLYGON ((%1))").arg(points.join(QStringLiteral(", ")));
+    };
+    const struct {
+        const char* name;
+        std::vector<std::pair<double, double>> ring;
+        bool all_named_when_fitted;
+    } shapes[] = {
+        {"a corner cut by two waypoints a metre apart",
+         {{0, 0}, {40, 0}, {40, 29.3}, {39.3, 30}, {0, 30}, {0, 0}}, true},
+        {"a corner stepped in half metres",
+         {{0, 0}, {100, 0}, {100, 58.5}, {99.5, 58.5}, {99.5, 59}, {99, 59}, {99, 59.5}, {98.5, 59.5}, {98.5, 60},
+          {0, 60}, {0, 0}},
+         false},
+    };
+    const QSizeF screen(640, 440);
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        ParcelPreview preview;
+        preview.set_items(FeatureItems{parcel("7", wkt(shape.ring))}, {});
+        preview.show(0);
+        ViewTransform view;
+        view.set_viewport(screen);
+        view.fit(preview.box(), 0.22 * screen.height());
+        const PreviewScene fitted = build_scene(preview, view, fixed_font());
+        ASSERT_EQ(fitted.waypoints.size(), shape.ring.size() - 1);
+        EXPECT_EQ(name_faults(fitted, screen, shape.all_named_when_fitted), "");
+        QStringList left_out;
+        for (const SceneWaypoint& w : fitted.waypoints)
+            if (w.name_rect.isEmpty())
+                left_out << w.name;
+        EXPECT_EQ(left_out.isEmpty(), shape.all_named_when_fitted) << left_out.join(',').toStdString();
+
+        const QPointF corner = view.to_screen(preview.box().max_x, preview.box().max_y);
+        for (int step = 0; step < 16 && !left_out.isEmpty(); ++step) {
+            view.zoom_about(corner, 1.25);
+            const PreviewScene zoomed = build_scene(preview, view, fixed_font());
+            EXPECT_EQ(zoomed.waypoints.size(), fitted.waypoints.size());  // every dot stays
+            EXPECT_EQ(name_faults(zoomed, screen, false), "") << "step " << step;
+            for (const SceneWaypoint& w : zoomed.waypoints)
+                if (!w.name_rect.isEmpty())
+                    left_out.removeAll(w.name);
+        }
+        EXPECT_TRUE(left_out.isEmpty()) << "never shown: " << left_out.join(',').toStdString();
     }
 }
 
