@@ -29,10 +29,14 @@ void App::_wire_lot_list()
     paste->setObjectName(QStringLiteral("act_paste_lot_list"));
     auto* open = new QAction(QStringLiteral("지번 목록 파일 열기…"), lst_right);
     open->setObjectName(QStringLiteral("act_open_lot_list"));
+    // The keys work in the list itself (a row's menu keeps to the row); the menu shows them.
+    paste->setShortcut(QKeySequence::Paste);
+    open->setShortcut(QKeySequence::Open);
     connect(paste, &QAction::triggered, this, &App::on_paste_lot_list);
     connect(open, &QAction::triggered, this, &App::on_open_lot_list_file);
     lst_right->set_list_actions({paste, open});
     connect(lst_right, &ParcelListView::paste_requested, this, &App::on_paste_lot_list);
+    connect(lst_right, &ParcelListView::open_requested, this, &App::on_open_lot_list_file);
 }
 
 void App::on_paste_lot_list()

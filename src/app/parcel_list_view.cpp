@@ -97,8 +97,11 @@ void ParcelListView::keyPressEvent(QKeyEvent* event)
     // The menu key, and Shift+F10 as desktops have it, open the current row's menu.
     const bool menu_key = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
     const bool shift_f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
-    if (event->matches(QKeySequence::Paste)) {
-        Q_EMIT paste_requested();
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Open)) {
+        if (event->matches(QKeySequence::Paste))
+            Q_EMIT paste_requested();
+        else
+            Q_EMIT open_requested();
         event->accept();
         return;
     }

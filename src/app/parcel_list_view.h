@@ -35,6 +35,8 @@ Q_SIGNALS:
     void preview_requested(int row);
     // The paste key (Ctrl+V, Shift+Insert) while the list has the focus.
     void paste_requested();
+    // The open key (Ctrl+O) while the list has the focus.
+    void open_requested();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -345,10 +345,13 @@ TEST_F(LotList, FilesInUtf8Cp949OrNeither)
         }
         EXPECT_TRUE(w.app->_right_idx.empty());
     }
-    // A cancelled file dialog does nothing more.
+    // A cancelled file dialog does nothing more; Ctrl+O in the list opens it too.
     const qsizetype before = w.log.size();
     menu_item("지번 목록 파일 열기…");
-    EXPECT_EQ(w.log_since(before).size(), 1);
+    w.app->lst_right->setFocus();
+    test::press_key(w.app->lst_right, Qt::Key_O, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.log_since(before), QStringList(2, "open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv);All files (*.*)"));
     EXPECT_EQ(dialog(), nullptr);
 }
 
