@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
 namespace navrik {
@@ -43,6 +44,32 @@ std::uint64_t digits_value(QByteArrayView digits)
     return value;
 }
 
+// A PNU's parts, read in one pass: nothing unless it is 19 ASCII digits.
+struct PnuParts {
+    std::uint64_t code = 0;   // the legal dong, 10 digits
+    std::uint64_t whole = 0;  // all 19
+    std::optional<LotNumber> lot;
+};
+
+std::optional<LotNumber> lot_of_pnu(QByteArrayView pnu);
+
+std::optional<PnuParts> pnu_parts(QByteArrayView pnu)
+{
+    if (pnu.size() != 19)
+        return std::nullopt;
+    PnuParts parts;
+    for (qsizetype i = 0; i < 19; ++i) {
+        const char c = pnu[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        parts.whole = parts.whole * 10 + std::uint64_t(c - '0');
+        if (i == 9)
+            parts.code = parts.whole;
+    }
+    parts.lot = lot_of_pnu(pnu);
+    return parts;
+}
+
 // The lot number a PNU names: its 11th digit is 1 (land) or 2 (mountain land).
 std::optional<LotNumber> lot_of_pnu(QByteArrayView pnu)
 {
@@ -71,6 +98,15 @@ class NameText {
 public:
     NameText(TextEncoding encoding, bool byte_text) : encoding_(encoding), byte_text_(byte_text) {}
 
+    // The lot number of stored name bytes, as parse_lot_number reads their text.
+    std::optional<LotNumber> lot(QByteArrayView bytes)
+    {
+        const Fast fast = parse_fast(bytes);
+        if (fast.sure)
+            return fast.lot;
+        return parse_lot_number((*this)(bytes));
+    }
+
     const QString& operator()(QByteArrayView bytes)
     {
         text_.resize(0);
@@ -93,6 +129,116 @@ public:
     }
 
 private:
+    // The usual forms ("123-4대", "산12-3임", "12 전") read straight from the bytes;
+    // `sure` is false for anything else, which the text parser then decides.
+    struct Fast {
+        bool sure = false;
+        std::optional<LotNumber> lot;
+    };
+    enum Kind : std::int8_t { KIND_OTHER = -1, KIND_SAN = 0 };  // 1..28: a category letter
+
+    Fast parse_fast(QByteArrayView b)
+    {
+        if (!byte_text_)
+            return {};
+        qsizetype i = 0;
+        const qsizetype n = b.size();
+        const auto ascii_ws = [&] {
+            while (i < n && (b[i] == ' ' || b[i] == '\t'))
+                ++i;
+        };
+        const auto number = [&](std::uint32_t limit, bool& too_large) -> std::optional<std::uint32_t> {
+            const qsizetype begin = i;
+            std::uint32_t value = 0;
+            while (i < n && b[i] >= '0' && b[i] <= '9') {
+                value = value * 10 + std::uint32_t(b[i] - '0');
+                if (value > limit) {
+                    too_large = true;
+                    return std::nullopt;
+                }
+                ++i;
+            }
+            return i > begin ? std::optional<std::uint32_t>(value) : std::nullopt;
+        };
+        LotNumber lot;
+        ascii_ws();
+        if (i < n && static_cast<unsigned char>(b[i]) >= 0x80) {
+            if (kind_of_run(b, i) != KIND_SAN)
+                return {};
+            lot.mountain = true;
+            ascii_ws();
+        }
+        bool too_large = false;
+        const std::optional<std::uint32_t> main = number(MAX_MAIN, too_large);
+        if (too_large)
+            return {true, std::nullopt};
+        if (!main)
+            return {};
+        lot.main = *main;
+        const qsizetype after_main = i;
+        ascii_ws();
+        if (i < n && b[i] == '-') {
+            ++i;
+            ascii_ws();
+            const std::optional<std::uint32_t> sub = number(MAX_SUB, too_large);
+            if (!sub)
+                return {};
+            lot.sub = *sub;
+        } else {
+            i = after_main;
+        }
+        ascii_ws();
+        if (i < n && static_cast<unsigned char>(b[i]) >= 0x80) {
+            const std::int8_t kind = kind_of_run(b, i);
+            if (kind <= 0)
+                return {};
+            lot.category = std::uint8_t(kind);
+            ascii_ws();
+        }
+        if (i != n)
+            return {};
+        return {true, lot};
+    }
+
+    // What the non-ASCII run at `i` is, decoded once per distinct run; moves `i` past it.
+    std::int8_t kind_of_run(QByteArrayView b, qsizetype& i)
+    {
+        const qsizetype begin = i;
+        while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x80)
+            i += encoding_ == TextEncoding::Cp949 ? 2 : 1;
+        i = std::min(i, b.size());
+        const qsizetype size = i - begin;
+        if (size > 7)
+            return KIND_OTHER;
+        std::uint64_t key = std::uint64_t(size) << 56;
+        for (qsizetype k = 0; k < size; ++k)
+            key |= std::uint64_t(static_cast<unsigned char>(b[begin + k])) << (8 * k);
+        // Neighbouring parcels mostly share their letters: two recent runs first.
+        for (const auto& [recent_key, recent_kind] : recent_)
+            if (recent_key == key)
+                return recent_kind;
+        const auto found = kinds_.find(key);
+        if (found != kinds_.end()) {
+            remember(key, found->second);
+            return found->second;
+        }
+        const QString& text = run(b.sliced(begin, size));
+        std::int8_t kind = KIND_OTHER;
+        if (text == QStringLiteral("산"))
+            kind = KIND_SAN;
+        else if (text.size() == 1 && land_category(text[0]) != 0)
+            kind = std::int8_t(land_category(text[0]));
+        kinds_.emplace(key, kind);
+        remember(key, kind);
+        return kind;
+    }
+
+    void remember(std::uint64_t key, std::int8_t kind)
+    {
+        recent_[1] = recent_[0];
+        recent_[0] = {key, kind};
+    }
+
     const QString& run(QByteArrayView bytes)
     {
         std::string key(bytes.data(), std::size_t(bytes.size()));
@@ -108,30 +254,46 @@ private:
     bool byte_text_;
     QString text_;
     std::unordered_map<std::string, QString> runs_;
+    std::unordered_map<std::uint64_t, std::int8_t> kinds_;
+    std::pair<std::uint64_t, std::int8_t> recent_[2] = {{0, KIND_OTHER}, {0, KIND_OTHER}};  // size 0: no run
 };
 
-// A stable LSD radix sort of (48-bit key, position) pairs by key, byte by byte,
-// passing over the bytes in which all keys agree: a province's three million
-// parcels sort in a fraction of what a comparison sort takes.
-void radix_sort(std::vector<std::uint64_t>& keys, std::vector<std::uint32_t>& positions)
+// A stable LSD radix sort of (key, position) pairs by key, byte by byte, passing
+// over the bytes in which all keys agree: a province's three million parcels sort
+// in a fraction of what a comparison sort takes, and positions stay ascending
+// within a key.
+void radix_sort(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& positions)
 {
-    std::vector<std::uint64_t> keys_tmp(keys.size());
-    std::vector<std::uint32_t> positions_tmp(positions.size());
-    for (int shift = 0; shift < 48; shift += 8) {
-        std::array<std::size_t, 257> count{};
-        for (std::uint64_t k : keys)
-            ++count[((k >> shift) & 0xFF) + 1];
-        if (std::any_of(count.begin(), count.end(), [&](std::size_t c) { return c == keys.size(); }))
+    const std::size_t n = keys.size();
+    // All four histograms in one pass; the scratch arrays are written before read.
+    std::array<std::array<std::size_t, 257>, 4> count{};
+    for (std::uint32_t k : keys)
+        for (int b = 0; b < 4; ++b)
+            ++count[std::size_t(b)][((k >> (8 * b)) & 0xFF) + 1];
+    std::unique_ptr<std::uint32_t[]> keys_tmp(new std::uint32_t[n]);
+    std::unique_ptr<std::uint32_t[]> positions_tmp(new std::uint32_t[n]);
+    std::uint32_t* from_keys = keys.data();
+    std::uint32_t* from_positions = positions.data();
+    std::uint32_t* to_keys = keys_tmp.get();
+    std::uint32_t* to_positions = positions_tmp.get();
+    for (int b = 0; b < 4; ++b) {
+        std::array<std::size_t, 257>& c = count[std::size_t(b)];
+        if (std::any_of(c.begin(), c.end(), [&](std::size_t v) { return v == n; }))
             continue;
-        for (std::size_t b = 1; b < count.size(); ++b)
-            count[b] += count[b - 1];
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::size_t at = count[(keys[i] >> shift) & 0xFF]++;
-            keys_tmp[at] = keys[i];
-            positions_tmp[at] = positions[i];
+        for (std::size_t d = 1; d < c.size(); ++d)
+            c[d] += c[d - 1];
+        const int shift = 8 * b;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = c[(from_keys[i] >> shift) & 0xFF]++;
+            to_keys[at] = from_keys[i];
+            to_positions[at] = from_positions[i];
         }
-        keys.swap(keys_tmp);
-        positions.swap(positions_tmp);
+        std::swap(from_keys, to_keys);
+        std::swap(from_positions, to_positions);
+    }
+    if (from_keys != keys.data()) {
+        std::copy(from_keys, from_keys + n, keys.data());
+        std::copy(from_positions, from_positions + n, positions.data());
     }
 }
 
@@ -148,7 +310,7 @@ LotIndex::LotIndex(const FeatureItems& items, const LegalDongTable& dongs) : ite
     has_pnu_ = pnu_col.has_value();
 
     NameText name_text(table->encoding, table->is_byte_text(name_column));
-    std::vector<std::uint64_t> sort_keys(static_cast<std::size_t>(n));
+    keys_.resize(std::size_t(n));
     positions_.resize(std::size_t(n));
     category_.resize(std::size_t(n));
     if (has_pnu_)
@@ -162,13 +324,18 @@ LotIndex::LotIndex(const FeatureItems& items, const LegalDongTable& dongs) : ite
         std::optional<LotNumber> lot;
         std::uint32_t key = 0;
         const auto take_name = [&](std::optional<QByteArrayView> bytes) {
-            lot = parse_lot_number(name_text(bytes.value_or(QByteArrayView())));
+            lot = name_text.lot(bytes.value_or(QByteArrayView()));
             key = lot ? lot_key(*lot) : other_key(items_.name_norm(p));
         };
-        QByteArray pnu_bytes;
+        // A PNU is 19 digits: anything longer is no PNU and need not be kept.
+        char pnu_buffer[20];
+        QByteArrayView pnu_bytes;
         const auto take_pnu = [&](std::optional<QByteArrayView> bytes) {
-            if (bytes)
-                pnu_bytes = trim_ascii(*bytes).toByteArray();
+            const QByteArrayView trimmed = bytes ? trim_ascii(*bytes) : QByteArrayView();
+            if (trimmed.size() == 19) {
+                std::copy(trimmed.begin(), trimmed.end(), pnu_buffer);
+                pnu_bytes = QByteArrayView(pnu_buffer, 19);
+            }
         };
         if (!has_pnu_) {
             reader.skip(name_column);
@@ -192,8 +359,8 @@ LotIndex::LotIndex(const FeatureItems& items, const LegalDongTable& dongs) : ite
 
         std::uint8_t category = lot ? lot->category : 0;
         DongId dong = NO_DONG;
-        if (pnu_bytes.size() == 19 && all_digits(pnu_bytes)) {
-            const std::uint64_t code = digits_value(QByteArrayView(pnu_bytes).first(10));
+        if (const std::optional<PnuParts> parts = pnu_parts(pnu_bytes)) {
+            const std::uint64_t code = parts->code;
             if (code != last_code) {
                 last_code = code;
                 const auto found = dong_of_code_.find(code);
@@ -208,25 +375,21 @@ LotIndex::LotIndex(const FeatureItems& items, const LegalDongTable& dongs) : ite
                 }
             }
             dong = last_dong;
-            const std::optional<LotNumber> named = lot_of_pnu(pnu_bytes);
+            const std::optional<LotNumber>& named = parts->lot;
             if (!lot || !named || !named->same_number(*lot)) {
                 category |= PNU_DISAGREES;
-                odd_pnus_.push_back(digits_value(pnu_bytes));
+                odd_pnus_.push_back(parts->whole);
                 odd_positions_.push_back(std::uint32_t(p));
             }
         }
         if (has_pnu_)
             dong_[std::size_t(p)] = dong;
         category_[std::size_t(p)] = category;
-        sort_keys[std::size_t(p)] = (std::uint64_t(key) << 16) | dong;
+        keys_[std::size_t(p)] = key;
         positions_[std::size_t(p)] = std::uint32_t(p);
     }
 
-    radix_sort(sort_keys, positions_);
-    keys_.resize(sort_keys.size());
-    for (std::size_t i = 0; i < sort_keys.size(); ++i)
-        keys_[i] = std::uint32_t(sort_keys[i] >> 16);
-    std::vector<std::uint64_t>().swap(sort_keys);
+    radix_sort(keys_, positions_);
 
     if (!odd_pnus_.empty()) {
         // Odd parcels are few (none where the name column is the lot number the
@@ -318,21 +481,14 @@ Positions LotIndex::find_lot(const LotNumber& lot, const std::vector<DongId>* do
             keep(positions_[i]);
         return found;  // positions ascend within one key and dong, and all dongs are NO_DONG
     }
-    // Within one key the entries run by legal dong: one search per dong asked for.
-    const auto dong_at = [&](std::size_t i) { return dong_[positions_[i]]; };
-    for (DongId d : *dongs) {
-        std::size_t lo = begin, hi = end;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (dong_at(mid) < d)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        for (std::size_t i = lo; i < end && dong_at(i) == d; ++i)
-            keep(positions_[i]);
+    // A key's entries are few next to the map (one a ri at most for a lot number of
+    // the usual form), so a look at each one's legal dong is cheaper than keeping
+    // them in order of it.
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::uint32_t p = positions_[i];
+        if (std::binary_search(dongs->begin(), dongs->end(), dong_[p]))
+            keep(p);
     }
-    std::sort(found.begin(), found.end());
     return found;
 }
 

@@ -57,7 +57,7 @@ private:
 
     FeatureItems items_;
     bool has_pnu_ = false;
-    std::vector<std::uint32_t> keys_;       // sorted by key, then legal dong, then position
+    std::vector<std::uint32_t> keys_;       // sorted by key, then position
     std::vector<std::uint32_t> positions_;  // of each key
     std::vector<DongId> dong_;              // by position; empty without a PNU column
     std::vector<std::uint8_t> category_;    // by position: category | PNU_DISAGREES
