@@ -44,10 +44,12 @@ int usage()
                  "  navrik_bench run [--data DIR] [--small N] [--large N] [--huge N] [--repeat R]\n"
                  "                   [--repeat-large R] [--repeat-huge R] [--no-huge] [--key TEXT]\n"
                  "                   [--core] [--no-ogr2ogr] [--out FILE] [--preview-only]\n"
+                 "                   [--lotlist-only]\n"
                  "  navrik_bench load SHP [--core]\n"
                  "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
                  "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n"
-                 "  navrik_bench preview SHP\n");
+                 "  navrik_bench preview SHP\n"
+                 "  navrik_bench lotlist SHP [--repeat R]\n");
     return 2;
 }
 
@@ -64,6 +66,7 @@ struct RunOptions {
     std::string out;
     bool ogr2ogr = true;
     bool preview_only = false;  // only the parcel preview's parts
+    bool lotlist_only = false;  // only the lot-list rows
 };
 
 fs::path executable_dir()
@@ -324,6 +327,39 @@ void add_preview_parts(const RunOptions& o, const std::string& map, const std::s
                            "do not include it.");
 }
 
+// "지번 목록으로 추가" on the large map: a list of 1,000 lines matched at the dialog's
+// first opening, the index built then included; the index's memory.
+void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::string& name, Report& report)
+{
+    warm_cache(map);
+    Measured first{"lot list: 1,000 lines matched at the first opening (index built then, and the match)", name,
+                   true, {}};
+    for (int r = 0; r < o.repeat_large; ++r)
+        first.runs.push_back(logged("lot list " + name, child_args(o, {"lotlist", map, "--repeat", "3"})));
+    Measured again{"lot list: the same 1,000 lines again (\"대조\", index built)", name, true, {}};
+    for (ChildRun run : first.runs) {
+        run.values["time_s"] = run.text("match_s");
+        char detail[200];
+        std::snprintf(detail, sizeof detail, "%.0f found, %.0f with several parcels, %.0f none; %.0f table rows",
+                      run.number("lines_found"), run.number("lines_several"), run.number("lines_none"),
+                      run.number("table_rows"));
+        run.values["detail"] = detail;
+        for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
+            run.values.erase(drop);
+        again.runs.push_back(run);
+    }
+    report.parts.push_back(first);
+    report.parts.push_back(again);
+    const ChildRun* best = first.best_run();
+    report.targets.push_back(ratio_target(name + " lot list: 1,000 lines with the index built at first use",
+                                          first.best_time(), 0.3, "s", first.ok()));
+    report.targets.push_back(ratio_target(name + " lot list: index memory per parcel",
+                                          best ? best->number("index_bytes_per_parcel") : NAN, 12, "bytes",
+                                          first.ok()));
+    report.notes.push_back("The lot-list index is built when the dialog first opens on a map, never during the "
+                           "load: the load rows do not include it.");
+}
+
 int run_all(const RunOptions& o)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -367,7 +403,7 @@ int run_all(const RunOptions& o)
     const std::string ref_exe = (executable_dir() / "navrik_bench_ogr_reference").string();
     const std::string small_name = short_count(o.small), large_name = short_count(o.large);
 
-    if (!o.preview_only) {
+    if (!o.preview_only && !o.lotlist_only) {
         // Loads and their yardsticks, interleaved so that a busy moment of the
         // machine does not fall on one side only.
         // With `zip`, the same map is also loaded from its archive, in the same rounds.
@@ -482,7 +518,10 @@ int run_all(const RunOptions& o)
         }
     }
 
-    add_preview_parts(o, large_map, large_name, report);
+    if (!o.lotlist_only)
+        add_preview_parts(o, large_map, large_name, report);
+    if (!o.preview_only)
+        add_lotlist_parts(o, large_map, large_name, report);
 
     report.notes.push_back("Time s of the load, the loop and the search/save is the measured span inside the process "
                            "(start-up excluded; GDAL drivers registered before); ogr2ogr's is its whole run.");
@@ -531,6 +570,8 @@ int main(int argc, char** argv)
             run.huge = 0;
         } else if (a == "--preview-only") {
             run.preview_only = true;
+        } else if (a == "--lotlist-only") {
+            run.lotlist_only = true;
         } else if (a == "--repeat" || a == "--repeat-large" || a == "--repeat-huge" || a == "--small" ||
                    a == "--large" || a == "--huge") {
             const char* t = value();
@@ -573,6 +614,8 @@ int main(int argc, char** argv)
         return part_search(positional[0], positional[1], part);
     if (command == "preview" && positional.size() == 1)
         return part_preview(positional[0], part);
+    if (command == "lotlist" && positional.size() == 1)
+        return part_lotlist(positional[0], part);
     long long count = 0;
     if (command == "save" && positional.size() == 4 &&
         (positional[1] == "merged" || positional[1] == "single") && parse_int(positional[2].c_str(), count))

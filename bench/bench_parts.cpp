@@ -12,6 +12,10 @@
 #include "cadastral/cadastral_load.h"
 #include "cadastral/gdal_owners.h"
 #include "gpx/save_gpx.h"
+#include "lotlist/lot_index.h"
+#include "lotlist/lot_match.h"
+#include "preview/legal_dong_table.h"
+#include "preview/pnu_address.h"
 #include "selection/parcel_search.h"
 
 #include <QCoreApplication>
@@ -580,6 +584,101 @@ int part_preview(const std::string& shp_path, const PartOptions&)
     put("detail", QString::fromLatin1(detail));
     session.report_boxes();
     finish(indexed && followed && in_view >= 150);
+}
+
+namespace {
+
+// A work order's list, the same on every run: half place and lot number ("읍내리
+// 123-4대", from the legal-dong name where the table knows the PNU's code), a fifth
+// PNUs, a fifth bare lot numbers (which recur in every ri of a province: hundreds of
+// candidates each) and a tenth unknown lines.
+QString work_order(const FeatureItems& items, const LegalDongTable& dongs, int lines)
+{
+    const auto n = qsizetype(items.size());
+    const std::optional<qsizetype> pnu = pnu_column(items.attribute_columns());
+    QString text;
+    for (int i = 0; i < lines; ++i) {
+        // Parcels of the areas whose codes the table knows (one ri in ten of the
+        // generated maps), spread over the map.
+        const qsizetype areas = std::max<qsizetype>(1, n / 10000);
+        qsizetype p = 10000 * ((qsizetype(i) * 7919) % areas) + (qsizetype(i) * 31) % 1000;
+        p = std::min(p, n - 1);
+        const QString name = items.name_raw(p);
+        const int kind = i % 10;
+        if (kind < 5) {
+            const std::optional<QString> address = parcel_address(dongs, items, p);
+            QStringList words = address ? address->split(u' ') : QStringList();
+            // The address ends with the lot number; the two words before it are the place.
+            words = words.size() >= 3 ? words.mid(words.size() - 3, 2) : QStringList();
+            if (address && address->contains(QStringLiteral(" 산 ")))
+                words = QStringList();  // "… 산 12": keep it simple, the bare lot then
+            text += (words.isEmpty() ? QString() : words.join(u' ') + u' ') + name;
+        } else if (kind < 7 && pnu) {
+            text += items.attribute_text(p, *pnu).value_or(name);
+        } else if (kind < 9) {
+            text += name;
+        } else {
+            text += QStringLiteral("없는 지번 %1-%2").arg(90000 + i).arg(i);
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+int part_lotlist(const std::string& shp_path, const PartOptions& options)
+{
+    ensure_gdal_drivers();
+    CoreLoad load;
+    if (!core_load(QString::fromStdString(shp_path), load)) {
+        put("status", load.status);
+        finish(false);
+    }
+    const LegalDongTable dongs = LegalDongTable::from_file(QStringLiteral(NAVRIK_RESOURCES "/legal-dong-codes.tsv"));
+    const QString list = work_order(load.items, dongs, 1000);
+    std::vector<double> totals, builds, matches_only, cpus;
+    long long peak = 0;
+    std::size_t index_bytes = 0;
+    std::vector<LineMatch> matches;
+    std::size_t rows = 0;
+    for (int r = 0; r < options.repeat; ++r) {
+        reset_peak_rss();
+        const double cpu_start = process_cpu_s();
+        const auto start = Clock::now();
+        const LotIndex index(load.items, dongs);
+        builds.push_back(seconds_since(start));
+        matches = match_list(index, list, REGION_ALL);
+        rows = match_rows(matches).size();
+        totals.push_back(seconds_since(start));
+        cpus.push_back(process_cpu_s() - cpu_start);
+        peak = std::max(peak, static_cast<long long>(peak_rss_kb()));
+        index_bytes = index.memory_bytes();
+        const auto again = Clock::now();
+        matches = match_list(index, list, REGION_ALL);
+        rows = match_rows(matches).size();
+        matches_only.push_back(seconds_since(again));
+    }
+    long long found = 0, several = 0, none = 0;
+    for (const LineMatch& m : matches)
+        (m.parcels.empty() ? none : m.parcels.size() == 1 ? found : several) += 1;
+    put("time_s", *std::min_element(totals.begin(), totals.end()));
+    put("times_s", join_times(totals));
+    put("cpu_s", *std::min_element(cpus.begin(), cpus.end()));
+    put("index_s", *std::min_element(builds.begin(), builds.end()));
+    put("match_s", *std::min_element(matches_only.begin(), matches_only.end()));
+    put("phase_peak_kb", peak);
+    put("parcels", static_cast<long long>(load.items.size()));
+    put("index_bytes", static_cast<long long>(index_bytes));
+    put("index_bytes_per_parcel", double(index_bytes) / double(std::max<std::size_t>(1, load.items.size())));
+    put("lines", static_cast<long long>(matches.size()));
+    put("lines_found", found);
+    put("lines_several", several);
+    put("lines_none", none);
+    put("table_rows", static_cast<long long>(rows));
+    put("status", QStringLiteral("지번 목록: %1줄 대조").arg(matches.size()));
+    finish(matches.size() == 1000);
+    return 0;
 }
 
 }  // namespace navrik::bench

@@ -30,5 +30,10 @@ int part_save(const std::string& shp_path, bool merged, int count,
 // parcels in view, and a frame of the whole map. time_s is the first opening; the
 // other spans come under their own keys (medians and maxima).
 int part_preview(const std::string& shp_path, const PartOptions& options);
+// Loads through the core (not measured), then matches a list of 1,000 lot numbers
+// (places with lot numbers, PNUs, bare lot numbers that recur in every ri, unknown
+// lines) as "지번 목록으로 추가" does at its first opening: time_s is the index built at
+// first use plus the match; match_s the match again on the built index.
+int part_lotlist(const std::string& shp_path, const PartOptions& options);
 
 }  // namespace navrik::bench

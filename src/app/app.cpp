@@ -44,6 +44,7 @@ void App::_wire_events()
     connect(cmb_name, &QComboBox::activated, this, [this] { on_name_field_changed(); });
     shp_path_var.observe([this](const QString&) { _auto_load_after_shp_change(); });
     _wire_preview();
+    _wire_lot_list();
 }
 
 void App::_set_combobox_by_key(QComboBox* cmb, const PresetTable& presets, const QString& key)

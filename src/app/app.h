@@ -26,6 +26,8 @@ namespace navrik {
 class Dialogs;
 class LegalDongTable;
 class LinkLabel;
+class LotIndex;
+class LotListDialog;
 class ParcelListModel;
 class ParcelListView;
 class PreviewWindow;
@@ -110,6 +112,12 @@ public:
     enum class ItemsChange { NewMap, NameColumn };
     void on_open_preview(ParcelListView* list, int row);
 
+    // "지번 목록으로 추가" (app_lot_list.cpp): a list of lot numbers from the clipboard
+    // or a file, matched against the map; the dialog stays open until it is closed.
+    void on_paste_lot_list();
+    void on_open_lot_list_file();
+    LotListDialog* lot_list_dialog() const { return lot_list_dialog_; }
+
 private:
     void _build_ui();
     void _wire_events();
@@ -141,6 +149,11 @@ private:
     std::shared_ptr<const LegalDongTable> _legal_dong_table();
     std::optional<QString> _parcel_address(qsizetype position);
 
+    void _wire_lot_list();
+    void _open_lot_list(const QString& text);
+    void _add_lot_list();
+    void _lot_index_drop();
+
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs* dialogs_;
     ParcelListModel* left_model_ = nullptr;
@@ -150,6 +163,8 @@ private:
     PreviewWindow* preview_ = nullptr;          // made at its first opening
     ParcelListView* preview_source_ = nullptr;  // the list its parcel came from
     std::shared_ptr<const LegalDongTable> legal_dongs_;  // read at the first need
+    std::shared_ptr<const LotIndex> lot_index_;          // built at the first list
+    LotListDialog* lot_list_dialog_ = nullptr;           // while it is open
 };
 
 // The homepage address (a build setting) and the host name the link label shows.

@@ -68,6 +68,7 @@ void App::load_cadastral()
     }
 
     _preview_before_load();
+    _lot_index_drop();
     _set_status(QStringLiteral("지적도 로드 중..."));
     lbl_status->repaint();
     clear_upper_vector_state();
@@ -99,6 +100,7 @@ void App::load_cadastral()
     try {
         _items = _build_items_from_gdf(*_gdf, name_field_var.get(), _status_progress(50, 100));
         _preview_items_replaced(ItemsChange::NewMap);
+        _lot_index_drop();
     } catch (const std::exception& e) {
         _show_box({BoxKind::Error, QStringLiteral("데이터 생성 실패"), error_text(e)});
         _set_status(QStringLiteral("데이터 생성 실패"));
@@ -129,6 +131,7 @@ void App::on_name_field_changed()
     // the parcels, the selection, both lists and the status line stay as they were.
     _items = _build_items_from_gdf(*_gdf, name_field_var.get());
     _preview_items_replaced(ItemsChange::NameColumn);
+    _lot_index_drop();
     _right_idx.clear();
     _refresh_right();
     on_search();

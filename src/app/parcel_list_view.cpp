@@ -67,10 +67,16 @@ void ParcelListView::show_row_menu(int row, const QPoint& global)
     QAction* preview = menu->addAction(QStringLiteral("미리보기"));
     preview->setEnabled(row >= 0);
     connect(preview, &QAction::triggered, this, [this, row] { Q_EMIT preview_requested(row); });
+    if (row < 0 && !list_actions_.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(list_actions_);
+    }
     menu->popup(global);
     // Enter right away takes the one item, as a keyboard user expects.
     if (preview->isEnabled())
         menu->setActiveAction(preview);
+    else if (row < 0 && !list_actions_.isEmpty())
+        menu->setActiveAction(list_actions_.front());
 }
 
 void ParcelListView::contextMenuEvent(QContextMenuEvent* event)
@@ -91,6 +97,14 @@ void ParcelListView::keyPressEvent(QKeyEvent* event)
     // The menu key, and Shift+F10 as desktops have it, open the current row's menu.
     const bool menu_key = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
     const bool shift_f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Open)) {
+        if (event->matches(QKeySequence::Paste))
+            Q_EMIT paste_requested();
+        else
+            Q_EMIT open_requested();
+        event->accept();
+        return;
+    }
     if (!menu_key && !shift_f10) {
         QListView::keyPressEvent(event);
         return;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <vector>
 
+class QAction;
 class QMenu;
 
 namespace navrik {
@@ -21,6 +22,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // Commands of the list as a whole, offered in the menu opened where no row is
+    // (an empty list, or below the last row); a row's menu keeps to the row.
+    void set_list_actions(const QList<QAction*>& actions) { list_actions_ = actions; }
+
 Q_SIGNALS:
     // A double click of the first mouse button, after it has set the selection.
     void left_double_clicked();
@@ -28,6 +33,10 @@ Q_SIGNALS:
     void row_double_clicked(int row);
     // "미리보기" was chosen in the row's context menu.
     void preview_requested(int row);
+    // The paste key (Ctrl+V, Shift+Insert) while the list has the focus.
+    void paste_requested();
+    // The open key (Ctrl+O) while the list has the focus.
+    void open_requested();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -40,6 +49,7 @@ private:
 
     int height_in_rows_;
     QPointer<QMenu> menu_;  // the row menu while it is open
+    QList<QAction*> list_actions_;
 };
 
 }  // namespace navrik

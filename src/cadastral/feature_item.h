@@ -51,6 +51,13 @@ public:
     const QStringList& attribute_columns() const;
     std::optional<QString> attribute_text(qsizetype position, qsizetype column) const;
 
+    // For code that walks one or two values of every parcel without decoding each
+    // (the lot-list index): the table the values live in (null for an empty list),
+    // the name column, and the table row of a position.
+    const AttributeTable* attribute_table() const;
+    qsizetype name_column() const;
+    qsizetype attribute_row(qsizetype position) const;
+
     // Every position whose search key holds `key` (a normalize_key result, not
     // empty), in ascending order.
     Positions find(const QString& key) const;

@@ -112,6 +112,22 @@ std::optional<QString> FeatureItems::attribute_text(qsizetype position, qsizetyp
     return data_->attributes->text(data_->row(position), column);
 }
 
+const AttributeTable* FeatureItems::attribute_table() const
+{
+    return data_ ? data_->attributes.get() : nullptr;
+}
+
+qsizetype FeatureItems::name_column() const
+{
+    return data_ ? data_->name_column : 0;
+}
+
+qsizetype FeatureItems::attribute_row(qsizetype position) const
+{
+    check_position(position, qsizetype(size()));
+    return data_->row(position);
+}
+
 Positions FeatureItems::find(const QString& key) const
 {
     Positions found;

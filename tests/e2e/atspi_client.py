@@ -11,6 +11,8 @@ Usage:
   atspi_client.py APP_PID wait-label PREFIX SECONDS
       Waits until a label of the program shows a text that starts with PREFIX,
       and prints that text.
+  atspi_client.py APP_PID list-items NAME
+      Prints the rows of the list whose accessible name is NAME, one a line.
 Exit status: 0 on success, 1 when the widget or text is not found in time.
 """
 
@@ -91,11 +93,25 @@ def wait_label(pid, prefix, seconds):
     return 0
 
 
+def list_items(pid, name):
+    view = find(pid, lambda n: name_of(n) == name and n.get_role() == Atspi.Role.LIST, 10)
+    if view is None:
+        print(f"no list named {name!r}", file=sys.stderr)
+        return 1
+    for i in range(view.get_child_count()):
+        item = view.get_child_at_index(i)
+        if item is not None and item.get_role() == Atspi.Role.LIST_ITEM:
+            print(name_of(item))
+    return 0
+
+
 def main(argv):
     if len(argv) == 5 and argv[2] == "set-text":
         return set_text(int(argv[1]), argv[3], argv[4])
     if len(argv) == 5 and argv[2] == "wait-label":
         return wait_label(int(argv[1]), argv[3], float(argv[4]))
+    if len(argv) == 4 and argv[2] == "list-items":
+        return list_items(int(argv[1]), argv[3])
     print(__doc__, file=sys.stderr)
     return 2
 

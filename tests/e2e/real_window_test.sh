@@ -10,7 +10,9 @@
 # that the files land in the second map's folder. Then it types the path of a
 # district .zip, loads it and saves beside it; and last it picks a wrong input
 # system with the keys, loads a map made in another one and accepts the
-# "좌표계 확인" warning.
+# "좌표계 확인" warning. Then it loads a district map with PNUs, puts a work order's
+# list on the X clipboard, pastes it into "선택된 지번" with Ctrl+V, adds what the
+# list names without doubt and saves it.
 #
 # Widgets are found on screen, not by fixed coordinates: the white areas of the
 # empty window give the two entries and the two lists, the blue homepage link
@@ -21,7 +23,7 @@
 #   OUT_DIR gets the screenshots and the program's output
 #   (default: <folder of NAVRIK_BIN>/../Testing/e2e).
 # Needs: Xvfb, xdotool, ImageMagick (import, convert), ogr2ogr, gdaltransform,
-# xmllint, and for the accessibility step dbus-daemon, at-spi2-core and Debian's
+# xmllint, xclip, and for the accessibility step dbus-daemon, at-spi2-core and Debian's
 # python3 with the Atspi typelib. Every process it starts is ended on exit, also
 # on failure.
 set -euo pipefail
@@ -41,7 +43,7 @@ step() { echo "== $*"; }
 
 [ -x "$bin" ] || fail "no program at $bin"
 [ -f "$xsd" ] || fail "no GPX schema at $xsd"
-for tool in Xvfb xdotool import convert ogr2ogr gdaltransform xmllint; do
+for tool in Xvfb xdotool import convert ogr2ogr gdaltransform xmllint xclip; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -49,6 +51,7 @@ work=$(mktemp -d)
 xvfb_pid=""
 a11y_bus_pid=""
 app_pid=""
+clip_pid=""
 display=""
 
 stop() { # pid: TERM, then KILL if it does not go
@@ -66,6 +69,7 @@ cleanup() {
     DISPLAY=":$display" import -window root "$out/failure.png" 2>/dev/null || true
     echo "screen at failure: $out/failure.png" >&2
   fi
+  [ -n "$clip_pid" ] && stop "$clip_pid"
   [ -n "$app_pid" ] && stop "$app_pid"
   [ -n "$a11y_bus_pid" ] && stop_accessibility_bus
   [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
@@ -563,9 +567,74 @@ CSV
   atspi wait-label "로드 완료: 2건 | CRS: EPSG:5186" 5 >/dev/null || fail "the load did not keep its result under the warning"
   echo "wrong input system warned about, load kept"
 }
+# --- 8. A work order's list pasted into "선택된 지번" ---
+# Four parcels with PNUs of the shipped legal-dong table: 12-3대 in 가평읍 읍내리 and
+# in 청평면 청평리, 45전, 산7임. The list names the first by its place, has a bare
+# 12-3 (two parcels: nothing is checked) and a lot number the map lacks.
+lot_list_step() {
+  step "loading a district map with PNUs"
+  local district="$work/district map"
+  mkdir -p "$district"
+  cat >"$work/district.csv" <<'CSV'
+WKT,PNU,JIBUN
+"POLYGON ((202000 552000,202000 552030,202040 552030,202040 552000,202000 552000))",4182025021100120003,12-3대
+"POLYGON ((202040 552000,202040 552030,202080 552030,202080 552000,202040 552000))",4182032521100120003,12-3대
+"POLYGON ((202000 552030,202000 552060,202040 552060,202040 552030,202000 552030))",4182025021100450000,45전
+"POLYGON ((202040 552030,202040 552060,202080 552060,202080 552030,202040 552030))",4182025022200070000,산7임
+CSV
+  ogr2ogr -f "ESRI Shapefile" "$district/parcels.shp" "$work/district.csv" -a_srs EPSG:5186 -nlt POLYGON \
+    -oo KEEP_GEOM_COLUMNS=NO -lco ENCODING=UTF-8 >/dev/null
+  click $((win_w / 2)) "$path_y"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$district/parcels.shp"
+  atspi wait-label "로드 완료: 4건" 15 >/dev/null || { no_box; fail "the district map did not load"; }
+  no_box
+
+  step "pasting a list into the selected list with Ctrl+V"
+  printf '가평읍 읍내리 12-3\n12-3\n999-9\n' >"$work/list.txt"
+  # xclip serves the clipboard while it runs; it is ended once the list is pasted.
+  xclip -selection clipboard -quiet -i "$work/list.txt" >"$work/xclip.log" 2>&1 &
+  clip_pid=$!
+  sleep 0.5
+  click $((rlist_left + 40)) $((rlist_bottom - 20))
+  xdotool key ctrl+v
+  local dialog
+  dialog=$(await_box "지번 목록으로 추가" "Ctrl+V in the selected list")
+  sleep 0.5
+  import -window "$dialog" "$out/08-lot-list.png"
+  stop "$clip_pid"
+  clip_pid=""
+  # Enter takes "추가", the dialog's default button.
+  accept_box "$dialog"
+  local status
+  status=$(atspi wait-label "지번 목록:" 10) || fail "no status after 추가"
+  [ "$status" = "지번 목록: 1건 추가, 확인 필요 1줄, 없음 1줄" ] || fail "status after 추가: $status"
+  local rows
+  rows=$(atspi list-items "선택된 지번" | tr '\n' ' ')
+  [ "$rows" = "12-3대 " ] || fail "the selected list holds: ${rows:-nothing}"
+  shot "$out/09-lot-list-added.png"
+
+  step "saving the parcel the list named"
+  click "$save_x" "$link_y"
+  local box
+  box=$(await_box "저장 완료" "GPX 저장 after the list")
+  accept_box "$box"
+  local written
+  written=$(cd "$district" && ls -- *.gpx 2>/dev/null | tr '\n' ' ')
+  [ "$written" = "12-3대L.gpx 12-3대P.gpx " ] || fail "GPX files of the list: ${written:-none}"
+  xmllint --noout --nonet --schema "$xsd" "$district/12-3대L.gpx" "$district/12-3대P.gpx" ||
+    fail "the list's GPX files do not match the GPX 1.1 schema"
+  # The one in 가평읍 읍내리, not its namesake in 청평면 청평리.
+  printf '%s\n' "202000 552000" "202000 552030" "202040 552030" "202040 552000" | wgs84 >"$work/list-corners.txt"
+  points "$district/12-3대P.gpx" wpt >"$work/list-wpt.txt"
+  same_points "$work/list-wpt.txt" "$work/list-corners.txt" ||
+    fail "the saved parcel is not 12-3대 of 가평읍 읍내리"
+  echo "list pasted, the parcel of its place added and saved"
+}
 accessible_path_step
 zip_road
 wrong_system_step
+lot_list_step
 
 echo "screenshots and files in $out"
 echo "PASS: real-window road from map to GPX"

@@ -1,0 +1,76 @@
+#pragma once
+
+// "지번 목록으로 추가": shows a list of lot numbers matched against the map and lets
+// the user check which parcels to add. Matching and adding are the lot-list core's;
+// this dialog shows the rows and keeps the check marks.
+
+#include "lotlist/lot_match.h"
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace navrik {
+
+class LegalDongTable;
+class LotIndex;
+
+// The rows of "대조 결과": 입력, 결과, 필지 (checkable where there is a parcel).
+class LotMatchModel final : public QAbstractTableModel {
+public:
+    LotMatchModel(std::shared_ptr<const LotIndex> index, std::shared_ptr<const LegalDongTable> dongs,
+                  QObject* parent = nullptr);
+
+    void set_matches(std::vector<LineMatch> matches);
+    const std::vector<LineMatch>& matches() const { return matches_; }
+    const std::vector<MatchRow>& rows() const { return rows_; }
+
+    static constexpr int PARCEL_COLUMN = 2;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QString parcel_text(qsizetype position) const;
+
+    std::shared_ptr<const LotIndex> index_;
+    std::shared_ptr<const LegalDongTable> dongs_;
+    std::vector<LineMatch> matches_;
+    std::vector<MatchRow> rows_;
+};
+
+class LotListDialog final : public QDialog {
+    Q_OBJECT
+public:
+    // `index` is the map's; `dongs` names the addresses in "필지".
+    LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_ptr<const LegalDongTable> dongs,
+                  const QString& text, QWidget* parent);
+
+    // "대조": matches the text with the region chosen.
+    void on_match();
+
+    const LotMatchModel& model() const { return *model_; }
+
+    QPlainTextEdit* txt_list = nullptr;
+    QComboBox* cmb_region = nullptr;
+    QTableView* tbl_result = nullptr;
+    QPushButton* btn_match = nullptr;
+    QPushButton* btn_add = nullptr;
+    QPushButton* btn_cancel = nullptr;
+
+private:
+    std::shared_ptr<const LotIndex> index_;
+    LotMatchModel* model_;
+};
+
+}  // namespace navrik

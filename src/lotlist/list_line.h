@@ -1,0 +1,38 @@
+#pragma once
+
+// The lines of a pasted or opened list of lot numbers, read the way spreadsheets
+// copy them: one row a line, cells separated by tabs, commas or semicolons.
+
+#include "lotlist/lot_number.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace navrik {
+
+struct ListLine {
+    enum class Kind {
+        Pnu,    // a 19-digit parcel number
+        Lot,    // a lot number, perhaps with a place in front
+        Other,  // neither: matched only against lot numbers of no such form
+    };
+    QString text;  // as written, without the line break
+    Kind kind = Kind::Other;
+    QString pnu;    // Kind::Pnu
+    PlacedLot lot;  // Kind::Lot
+    QString key;    // Kind::Other: normalize_key of its first non-blank cell
+};
+
+// The lines of `text` that hold more than whitespace, in order, without line breaks
+// (LF, CR LF, CR, U+2028, U+2029).
+QStringList list_lines(const QString& text);
+
+// Reads one line:
+// - a run of exactly 19 ASCII digits anywhere in it is a PNU;
+// - otherwise the first cell that ends in a lot number gives the lot and, in the
+//   words before it, the place; a cell of one category letter right after it
+//   supplies the category when the lot number has none;
+// - otherwise the line is Other.
+ListLine parse_list_line(const QString& line);
+
+}  // namespace navrik

@@ -1,0 +1,105 @@
+#include "lotlist/lot_match.h"
+
+#include "selection/selection_ops.h"
+
+#include <numeric>
+
+namespace navrik {
+
+namespace {
+
+Positions match_line(const LotIndex& index, const ListLine& line,
+                     const std::vector<LotIndex::DongId>* region)
+{
+    switch (line.kind) {
+    case ListLine::Kind::Pnu:
+        return index.find_pnu(line.pnu);
+    case ListLine::Kind::Other:
+        return index.find_other(line.key);
+    case ListLine::Kind::Lot:
+        break;
+    }
+    if (!index.has_pnu())
+        return index.find_lot(line.lot.lot);
+    if (!line.lot.place.isEmpty()) {
+        const std::vector<LotIndex::DongId> dongs = index.dongs_of_place(line.lot.place);
+        if (dongs.empty())
+            return {};
+        return index.find_lot(line.lot.lot, &dongs);
+    }
+    return index.find_lot(line.lot.lot, region);
+}
+
+}  // namespace
+
+std::vector<LineMatch> match_list(const LotIndex& index, const QString& text, const QString& region)
+{
+    std::vector<LotIndex::DongId> region_dongs;
+    const bool narrowed = index.has_pnu() && region != REGION_ALL;
+    if (narrowed)
+        region_dongs = index.dongs_of_region(region);
+    std::vector<LineMatch> matches;
+    for (const QString& text_line : list_lines(text)) {
+        const ListLine line = parse_list_line(text_line);
+        matches.push_back({text_line, match_line(index, line, narrowed ? &region_dongs : nullptr)});
+    }
+    return matches;
+}
+
+QString match_result_text(const LineMatch& match)
+{
+    if (match.parcels.empty())
+        return QStringLiteral("없음");
+    if (match.parcels.size() == 1)
+        return QStringLiteral("찾음");
+    return QStringLiteral("여러 필지 %1").arg(match.parcels.size());
+}
+
+std::vector<MatchRow> match_rows(const std::vector<LineMatch>& matches)
+{
+    std::vector<MatchRow> rows;
+    for (std::size_t l = 0; l < matches.size(); ++l) {
+        const Positions& parcels = matches[l].parcels;
+        if (parcels.empty())
+            rows.push_back({qsizetype(l), -1, false});
+        for (qsizetype p : parcels)
+            rows.push_back({qsizetype(l), p, parcels.size() == 1});
+    }
+    return rows;
+}
+
+ListAddResult add_checked_to_selection(const std::vector<LineMatch>& matches, const std::vector<MatchRow>& rows,
+                                       Positions& selection)
+{
+    ListAddResult result;
+    Positions checked;
+    std::vector<bool> line_checked(matches.size(), false);
+    for (const MatchRow& row : rows) {
+        if (!row.checked || row.parcel < 0)
+            continue;
+        checked.push_back(row.parcel);
+        if (row.line >= 0 && std::size_t(row.line) < matches.size())
+            line_checked[std::size_t(row.line)] = true;
+    }
+    // The selection's own rule: a parcel already there is neither added again nor moved.
+    std::vector<qsizetype> all(checked.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    result.added = add_to_selection(checked, all, selection);
+    for (std::size_t l = 0; l < matches.size(); ++l) {
+        if (matches[l].parcels.empty())
+            ++result.missing;
+        else if (matches[l].parcels.size() > 1 && !line_checked[l])
+            ++result.unresolved;
+    }
+    return result;
+}
+
+QString list_add_status(const ListAddResult& result)
+{
+    return QStringLiteral("지번 목록: %1건 추가, 확인 필요 %2줄, 없음 %3줄")
+        .arg(result.added)
+        .arg(result.unresolved)
+        .arg(result.missing);
+}
+
+}  // namespace navrik

@@ -1,0 +1,359 @@
+// "지번 목록으로 추가": opened by Ctrl+V and the context menu of "선택된 지번", its
+// check marks by mouse, Space and the accessibility interface, "추가" and "취소",
+// the warning without a map, and list files in UTF-8 (with and without BOM), CP949
+// and neither.
+
+#include "window_harness.h"
+
+#include "app/lot_list_dialog.h"
+#include "app/parcel_list_view.h"
+#include "support/shapefile_fixture.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace navrik {
+namespace {
+
+using test::Window;
+
+const QByteArray DONGS =
+    "법정동코드\t법정동명\t폐지여부\n"
+    "4182025021\t경기도 가평군 가평읍 읍내리\t존재\n"
+    "4182025022\t경기도 가평군 가평읍 대곡리\t존재\n"
+    "4182036021\t경기도 가평군 청평면 읍내리\t존재\n";
+
+const struct {
+    const char16_t* jibun;
+    const char* pnu;
+} PARCELS[] = {
+    {u"12-3대", "4182025021100120003"},  // 0 가평읍 읍내리
+    {u"12-3대", "4182036021100120003"},  // 1 청평면 읍내리
+    {u"1-23전", "4182025021100010023"},  // 2
+    {u"산7임", "4182025022200070000"},   // 3 가평읍 대곡리
+    {u"40대", "4182025022100400000"},    // 4
+};
+
+const QString WARNING = test::box_line(BoxKind::Warning, "지번 목록", "지적도를 먼저 로드하세요.");
+
+class LotList : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path()).mkpath("res");
+        QFile table(dir.filePath("res/legal-dong-codes.tsv"));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write(DONGS);
+        table.close();
+        w.app->help_places = [this] { return HelpPlaces{dir.filePath("res"), {}, {}}; };
+    }
+
+    void load_map()
+    {
+        test::ShapefileSpec set;
+        set.fields = {{"JIBUN"}, {"PNU"}};
+        for (std::size_t i = 0; i < std::size(PARCELS); ++i)
+            set.rows.push_back({{QString::fromUtf16(PARCELS[i].jibun), QString::fromLatin1(PARCELS[i].pnu)},
+                                test::square_wkt(200000 + 20.0 * double(i), 550000, 10)});
+        w.app->shp_path_var.set(test::write_shapefile_set(dir.path(), set));
+        test::run_scheduled_loads();
+        ASSERT_EQ(w.app->_items.size(), std::size(PARCELS));
+    }
+
+    LotListDialog* dialog() const { return w.app->findChild<LotListDialog*>("lot_list_dialog"); }
+
+    // Events, and the deletion of a dialog that has closed.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void paste(const QString& text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        w.app->lst_right->setFocus();
+        test::press_key(w.app->lst_right, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+    }
+
+    // The context menu of "선택된 지번" where no row is, and one of its items taken
+    // through the accessibility interface.
+    void menu_item(const QString& name)
+    {
+        ParcelListView* list = w.app->lst_right;
+        list->setFocus();
+        list->setCurrentIndex({});
+        test::press_key(list, Qt::Key_Menu);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(test::wait_until([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+        QAccessibleInterface* menu_iface = QAccessible::queryAccessibleInterface(menu);
+        QStringList names;
+        for (int i = 0; i < menu_iface->childCount(); ++i) {
+            QAccessibleInterface* item = menu_iface->child(i);
+            names << item->text(QAccessible::Name);
+            if (item->text(QAccessible::Name) == name) {
+                item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                QCoreApplication::processEvents();
+                return;
+            }
+        }
+        FAIL() << names.join(u'|').toStdString();
+    }
+
+    QAccessibleTableInterface* table() const
+    {
+        QTableView* view = dialog()->tbl_result;
+        QAccessibleTableInterface* iface = QAccessible::queryAccessibleInterface(view)->tableInterface();
+        // A view tells the accessibility interface that its rows were replaced only
+        // while an assistive tool is active, which it never is on the offscreen
+        // platform; this does what the view then does, so no cell of the rows before
+        // a new match is reused.
+        if (!QAccessible::isActive()) {
+            QAccessibleTableModelChangeEvent reset(view, QAccessibleTableModelChangeEvent::ModelReset);
+            iface->modelChange(&reset);
+        }
+        return iface;
+    }
+    QString cell(int row, int column) const { return table()->cellAt(row, column)->text(QAccessible::Name); }
+    bool checked(int row) const { return table()->cellAt(row, 2)->state().checked; }
+    bool checkable(int row) const { return table()->cellAt(row, 2)->state().checkable; }
+
+    // Rows as "입력|결과|필지|x" (x: checked, o: unchecked, -: no check box).
+    QStringList result_rows() const
+    {
+        QStringList out;
+        for (int r = 0; r < table()->rowCount(); ++r)
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg(cell(r, 0), cell(r, 1), cell(r, 2),
+                            checkable(r) ? (checked(r) ? "x" : "o") : "-");
+        return out;
+    }
+
+    void toggle_accessibly(int row)
+    {
+        QAccessibleInterface* c = table()->cellAt(row, 2);
+        ASSERT_TRUE(c->actionInterface());
+        c->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCoreApplication::processEvents();
+    }
+
+    void click_check_box(int row)
+    {
+        QTableView* view = dialog()->tbl_result;
+        const QModelIndex index = view->model()->index(row, 2);
+        QStyleOptionViewItem option;
+        option.initFrom(view->viewport());
+        option.rect = view->visualRect(index);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        option.text = index.data().toString();
+        const QPoint at =
+            view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    Window w;
+};
+
+TEST_F(LotList, WithoutAMapOnlyAWarning)
+{
+    const qsizetype before = w.log.size();
+    paste("12-3");
+    menu_item("지번 목록 붙여넣기…");
+    menu_item("지번 목록 파일 열기…");
+    EXPECT_EQ(w.log_since(before), (QStringList{WARNING, WARNING, WARNING}));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(w.app->_right_idx.empty());
+}
+
+TEST_F(LotList, CtrlVMatchesTheClipboardAndAddAppendsTheCheckedParcels)
+{
+    load_map();
+    paste("가평읍 읍내리 12-3\n\n읍내리 12-3\n999\n산7 임\n");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(dialog()->isModal());
+    EXPECT_EQ(dialog()->windowTitle(), QStringLiteral("지번 목록으로 추가"));
+    EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("가평읍 읍내리 12-3\n\n읍내리 12-3\n999\n산7 임\n"));
+    EXPECT_EQ(dialog()->txt_list->accessibleName(), QStringLiteral("지번 목록"));
+    EXPECT_EQ(dialog()->cmb_region->accessibleName(), QStringLiteral("지역"));
+    EXPECT_TRUE(dialog()->cmb_region->isEnabled());
+    QStringList regions;
+    for (int i = 0; i < dialog()->cmb_region->count(); ++i)
+        regions << dialog()->cmb_region->itemText(i);
+    EXPECT_EQ(regions, (QStringList{"전체", "경기도 가평군 가평읍 대곡리", "경기도 가평군 가평읍 읍내리",
+                                    "경기도 가평군 청평면 읍내리"}));
+    const QString a0 = "12-3대  (경기도 가평군 가평읍 읍내리 12-3)";
+    const QString a1 = "12-3대  (경기도 가평군 청평면 읍내리 12-3)";
+    const QString a3 = "산7임  (경기도 가평군 가평읍 대곡리 산 7)";
+    EXPECT_EQ(result_rows(), (QStringList{
+                                 "가평읍 읍내리 12-3|찾음|" + a0 + "|x",
+                                 "읍내리 12-3|여러 필지 2|" + a0 + "|o",
+                                 "읍내리 12-3|여러 필지 2|" + a1 + "|o",
+                                 "999|없음||-",
+                                 "산7 임|찾음|" + a3 + "|x",
+                             }));
+
+    // The accessibility interface checks candidate 2 and unchecks the first row,
+    // Space checks it again, a click on its box takes off 산7임.
+    toggle_accessibly(2);
+    toggle_accessibly(0);
+    EXPECT_EQ(QStringList({result_rows()[0].right(1), result_rows()[2].right(1)}), (QStringList{"o", "x"}));
+    QTableView* view = dialog()->tbl_result;
+    view->setFocus();
+    ASSERT_EQ(view->currentIndex(), view->model()->index(0, 2));  // where the keyboard starts
+    test::press_key(view, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(checked(0));
+    click_check_box(4);
+    EXPECT_FALSE(checked(4));
+    click_check_box(1);
+    EXPECT_TRUE(checked(1));
+    toggle_accessibly(1);
+    EXPECT_FALSE(checked(1));
+
+    const qsizetype before = w.log.size();
+    test::click(dialog()->btn_add);
+    settle();
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(w.app->_right_idx, (Positions{0, 1}));
+    EXPECT_EQ(w.rows(w.app->lst_right), (QStringList{"12-3대", "12-3대"}));
+    EXPECT_EQ(w.log_since(before),
+              QStringList{test::status_line("지번 목록: 2건 추가, 확인 필요 0줄, 없음 1줄")});
+}
+
+TEST_F(LotList, AParcelSelectedAlreadyStaysWhereItIs)
+{
+    load_map();
+    w.app->search_var.set("40");
+    w.app->on_search();
+    test::select_rows(w.app->lst_left, {0});
+    w.app->on_add_to_right();
+    w.app->search_var.set("7");
+    w.app->on_search();
+    test::select_rows(w.app->lst_left, {0});
+    w.app->on_add_to_right();
+    ASSERT_EQ(w.app->_right_idx, (Positions{4, 3}));
+
+    // The menu's paste below the rows of a filled list.
+    QGuiApplication::clipboard()->setText("1-23\n40\n12-3");
+    menu_item("지번 목록 붙여넣기…");
+    ASSERT_NE(dialog(), nullptr);
+    test::click(dialog()->btn_add);
+    settle();
+    EXPECT_EQ(w.app->_right_idx, (Positions{4, 3, 2}));
+    EXPECT_EQ(w.app->status_var.get(), QStringLiteral("지번 목록: 1건 추가, 확인 필요 1줄, 없음 0줄"));
+}
+
+TEST_F(LotList, CancelChangesNothing)
+{
+    load_map();
+    paste("40");
+    ASSERT_NE(dialog(), nullptr);
+    ASSERT_TRUE(checked(0));
+    const qsizetype before = w.log.size();
+    const QString status = w.app->status_var.get();
+    test::click(dialog()->btn_cancel);
+    settle();
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(w.app->_right_idx.empty());
+    EXPECT_EQ(w.app->status_var.get(), status);
+    EXPECT_EQ(w.log_since(before), QStringList());
+}
+
+TEST_F(LotList, TheRegionAndMatchAgainRedoTheTable)
+{
+    load_map();
+    paste("12-3");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("여러 필지 2"));
+    test::pick_entry(dialog()->cmb_region, 3);  // 청평면 읍내리
+    EXPECT_EQ(result_rows(), QStringList{"12-3|찾음|12-3대  (경기도 가평군 청평면 읍내리 12-3)|x"});
+
+    // An edited list is matched by "대조".
+    dialog()->txt_list->setFocus();
+    dialog()->txt_list->selectAll();
+    test::type_text(dialog()->txt_list, "1-23");
+    EXPECT_EQ(cell(0, 0), QStringLiteral("12-3"));
+    test::click(dialog()->btn_match);
+    EXPECT_EQ(result_rows(), QStringList{"1-23|없음||-"});  // 1-23 lies in 가평읍 읍내리
+    test::pick_entry(dialog()->cmb_region, 0);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("찾음"));
+    test::click(dialog()->btn_cancel);
+    settle();
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(LotList, FilesInUtf8Cp949OrNeither)
+{
+    load_map();
+    const QString text = QStringLiteral("지번\t지목\r\n가평읍 대곡리 산7\t임\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {"bom.txt", "\xEF\xBB\xBF" + text.toUtf8(), true},
+        {"plain.csv", text.toUtf8(), true},
+        {"ansi.txt", test::encode_text(text, TextEncoding::Cp949), true},
+        {"binary.csv", QByteArray("\xFF\xFE\x00\x31\x80\xFF", 6), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        w.dialogs.file_answers.push_back(path);
+        const qsizetype before = w.log.size();
+        menu_item("지번 목록 파일 열기…");
+        ASSERT_GE(w.log.size(), before + 1);
+        EXPECT_EQ(w.log[before], QStringLiteral("open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv);All files (*.*)"));
+        if (c.readable) {
+            ASSERT_NE(dialog(), nullptr);
+            EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("지번\t지목\n가평읍 대곡리 산7\t임\n"));
+            EXPECT_EQ(result_rows(), (QStringList{"지번\t지목|없음||-",
+                                                  "가평읍 대곡리 산7\t임|찾음|산7임  (경기도 가평군 가평읍 대곡리 산 7)|x"}));
+            test::click(dialog()->btn_cancel);
+            settle();
+        } else {
+            EXPECT_EQ(dialog(), nullptr);
+            EXPECT_EQ(w.log_since(before + 1),
+                      QStringList{test::box_line(BoxKind::Error, "지번 목록 파일 읽기 실패",
+                                                 "UTF-8도 CP949도 아닌 파일입니다: binary.csv\n"
+                                                 "메모장이나 스프레드시트에서 UTF-8 또는 CP949(ANSI)로 저장하세요.")});
+        }
+        EXPECT_TRUE(w.app->_right_idx.empty());
+    }
+    // A cancelled file dialog does nothing more; Ctrl+O in the list opens it too.
+    const qsizetype before = w.log.size();
+    menu_item("지번 목록 파일 열기…");
+    w.app->lst_right->setFocus();
+    test::press_key(w.app->lst_right, Qt::Key_O, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.log_since(before), QStringList(2, "open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv);All files (*.*)"));
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+}  // namespace
+}  // namespace navrik
