@@ -6,11 +6,6 @@
 
 namespace navrik {
 
-// Sets the allocator up for a load spread over several threads: large blocks come
-// straight from the system and go straight back to it. Once per process; later
-// calls do nothing.
-void prepare_allocator_for_loads();
-
 // Returns the memory that is free inside the process to the system, where the
 // platform allows it. Call once the new map is in place and the old one is gone.
 void release_free_memory();

@@ -137,8 +137,16 @@ std::unique_ptr<GByte, VsiFreer> read_whole(const QByteArray& path, qint64 size)
 {
     std::unique_ptr<GByte, VsiFreer> bytes(static_cast<GByte*>(VSIMalloc(std::size_t(size > 0 ? size : 1))));
     VsiFilePtr file(VSIFOpenL(path.constData(), "rb"));
-    if (!bytes || !file || VSIFReadL(bytes.get(), 1, std::size_t(size), file.get()) != std::size_t(size))
+    if (!bytes || !file)
         return nullptr;
+    // In pieces: GDAL's inflating reader checks the CRC of what a read gives over
+    // and over within one very large read.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    for (qint64 at = 0; at < size; at += kPiece) {
+        const std::size_t n = std::size_t(std::min(kPiece, size - at));
+        if (VSIFReadL(bytes.get() + at, 1, n, file.get()) != n)
+            return nullptr;
+    }
     return bytes;
 }
 
