@@ -121,9 +121,10 @@ bool archive_member_exists(const QString& archive_path, const QString& entry)
 
 namespace {
 
-// Beyond this a set is read in place: holding it a second time would cost more
-// memory than the time it saves is worth.
-constexpr qint64 kMaxCopyBytes = qint64(1) << 30;
+// Beyond this a set is read in place: holding it a second time while it is read
+// would cost more memory than the time it saves is worth. A district map, as the
+// portal zips them, is well below.
+constexpr qint64 kMaxCopyBytes = qint64(256) << 20;
 
 // The members GDAL reads for a set, in either letter case.
 const char* const kMemberExtensions[] = {"shp", "shx", "dbf", "prj", "cpg", "SHP", "SHX", "DBF", "PRJ", "CPG"};
