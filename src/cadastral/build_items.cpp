@@ -16,6 +16,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 namespace navrik {
 
@@ -53,7 +54,7 @@ Extent bounds_of(const std::vector<double>& xs, const std::vector<double>& ys)
 struct BlockItems {
     std::vector<std::uint32_t> rows;
     QByteArray keys;
-    std::vector<qsizetype> key_sizes;
+    std::vector<std::uint32_t> key_sizes;
     Extent source_extent;
     Extent wgs84_extent;
     std::exception_ptr error;
@@ -151,7 +152,7 @@ private:
             out.rows.push_back(std::uint32_t(r));
             out.keys.append(key);
             out.keys.append('\0');
-            out.key_sizes.push_back(key.size());
+            out.key_sizes.push_back(std::uint32_t(key.size()));
         }
     }
 
@@ -197,11 +198,45 @@ FeatureItems build_items(const CadastralLayer::Impl& impl, qsizetype name_column
     for (int i = 0; i < threads; ++i)
         crs_copies.push_back(clone_spatial_ref(*impl.crs));
 
+    auto data = std::make_shared<FeatureItems::Data>();
+    data->attributes = impl.attributes;
+    data->geometries = impl.geometries;
+    data->name_column = name_column;
+    data->rows.reserve(std::size_t(rows));
+    data->key_ends.reserve(std::size_t(rows));
+
+    // A block's parcels join the list as soon as the blocks before it have, on the
+    // calling thread, so that the parcels of the whole map are never held twice.
     std::vector<BlockItems> results(static_cast<std::size_t>(blocks));
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[std::size_t(blocks)]());
+    qsizetype joined = 0;
+    const auto join_ready = [&] {
+        while (joined < blocks && done[std::size_t(joined)].load(std::memory_order_acquire)) {
+            BlockItems& r = results[std::size_t(joined)];
+            if (r.error)
+                return;  // passed on once the threads have ended
+            store.source_extent.add(r.source_extent);
+            store.wgs84_extent.add(r.wgs84_extent);
+            qsizetype at = 0;
+            for (std::size_t i = 0; i < r.rows.size(); ++i) {
+                data->add(r.rows[i], QByteArrayView(r.keys.constData() + at, r.key_sizes[i]));
+                at += r.key_sizes[i] + 1;
+            }
+            r = BlockItems();
+            ++joined;
+        }
+    };
+
     std::atomic<qsizetype> next_block{0};
     std::atomic<qsizetype> first_failed{blocks};  // no block past a failed one is built
     std::atomic<qsizetype> rows_done{0};
+    std::exception_ptr join_error;
     ProgressTicker ticker(progress, rows);
+    const auto stop_after = [&first_failed](qsizetype b) {
+        qsizetype failed = first_failed;
+        while (b < failed && !first_failed.compare_exchange_weak(failed, b)) {
+        }
+    };
     const auto work = [&](int index) {
         QuietGdalErrors quiet;
         BlockWorker worker(impl, name_column, *crs_copies[std::size_t(index)]);
@@ -214,38 +249,29 @@ FeatureItems build_items(const CadastralLayer::Impl& impl, qsizetype name_column
                 worker.run(b, out);
             } catch (...) {
                 out.error = std::current_exception();
-                qsizetype failed = first_failed;
-                while (b < failed && !first_failed.compare_exchange_weak(failed, b)) {
-                }
+                stop_after(b);
             }
+            done[std::size_t(b)].store(true, std::memory_order_release);
             rows_done += GeometryStore::kRowsPerBlock;
-            if (index == 0)
+            if (index == 0) {
+                try {
+                    join_ready();
+                } catch (...) {
+                    join_error = std::current_exception();
+                    stop_after(-1);
+                }
                 ticker.update(std::min(rows, qsizetype(rows_done)));
+            }
         }
     };
     run_on_threads(threads, work);
-
-    auto data = std::make_shared<FeatureItems::Data>();
-    data->attributes = impl.attributes;
-    data->geometries = impl.geometries;
-    data->name_column = name_column;
-    std::size_t parcels = 0;
-    for (const BlockItems& r : results) {
-        if (r.error)
-            std::rethrow_exception(r.error);
-        parcels += r.rows.size();
-    }
-    data->rows.reserve(parcels);
-    data->key_ends.reserve(parcels);
-    for (BlockItems& r : results) {
-        store.source_extent.add(r.source_extent);
-        store.wgs84_extent.add(r.wgs84_extent);
-        qsizetype at = 0;
-        for (std::size_t i = 0; i < r.rows.size(); ++i) {
-            data->add(r.rows[i], QByteArrayView(r.keys.constData() + at, r.key_sizes[i]));
-            at += r.key_sizes[i] + 1;
-        }
-        r = BlockItems();
+    if (join_error)
+        std::rethrow_exception(join_error);
+    join_ready();
+    if (joined < blocks) {
+        if (const std::exception_ptr error = results[std::size_t(joined)].error)
+            std::rethrow_exception(error);
+        throw std::logic_error("a block of the parcel list was left out");
     }
     data->finish(rows);
     ticker.update(rows);

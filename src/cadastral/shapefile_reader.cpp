@@ -2,6 +2,7 @@
 
 #include "cadastral/cadastral_layer_impl.h"
 #include "cadastral/load_threads.h"
+#include "cadastral/memory_release.h"
 #include "cadastral/shapefile_archive.h"
 #include "cadastral/progress_ticker.h"
 #include "cadastral/shapefile_consistency.h"
@@ -486,6 +487,7 @@ CadastralLayer read_by_key(const QString& shp_path, const QString& encoding_key,
 CadastralLayer _read_gdf_with_encoding(const QString& shp_path, const QString& encoding_key,
                                        const ProgressFn& progress)
 {
+    prepare_allocator_for_loads();
     {
         const SetCopyInMemory copy(shp_path);
         if (!copy.shp_path().isEmpty()) {
