@@ -45,7 +45,8 @@ int usage()
                  "                   [--repeat-large R] [--repeat-huge R] [--no-huge] [--key TEXT]\n"
                  "                   [--core] [--no-ogr2ogr] [--out FILE] [--preview-only]\n"
                  "                   [--lotlist-only]\n"
-                 "  navrik_bench load SHP [--core]\n"
+                 "  navrik_bench load SHP [--core] [--threads N]\n"
+                 "  navrik_bench reload SHP [--count N] [--threads N]\n"
                  "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
                  "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n"
                  "  navrik_bench preview SHP\n"
@@ -67,6 +68,7 @@ struct RunOptions {
     bool ogr2ogr = true;
     bool preview_only = false;  // only the parcel preview's parts
     bool lotlist_only = false;  // only the lot-list rows
+    int reloads = 10;           // loads of the small map in one window
 };
 
 fs::path executable_dir()
@@ -267,7 +269,7 @@ Target ratio_target(const std::string& what, double value, double limit, const s
     char buf[64];
     std::snprintf(buf, sizeof buf, unit == "x" ? "%.2fx" : "%.3f %s", value, unit.c_str());
     t.measured = buf;
-    std::snprintf(buf, sizeof buf, unit == "x" ? "<= %.1fx" : "<= %g %s", limit, unit.c_str());
+    std::snprintf(buf, sizeof buf, unit == "x" ? "<= %gx" : "<= %g %s", limit, unit.c_str());
     t.limit = buf;
     t.met = t.known && value <= limit;
     return t;
@@ -432,6 +434,23 @@ int run_all(const RunOptions& o)
         };
         Measured load_s, zip_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h;
         measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr, &zip_s);
+
+        // What a second core buys: the same load held to one core and to two, with
+        // as many threads as it may use cores there, as on a PC of that many cores.
+        Measured one_core{"load on 1 core (taskset -c 0, 1 thread)", small_name, true, {}};
+        Measured two_cores{"load on 2 cores (taskset -c 0,1, 2 threads)", small_name, true, {}};
+        for (int r = 0; r < o.repeat; ++r) {
+            std::vector<std::string> one = child_args(o, {"load", small_map, "--threads", "1"});
+            one.insert(one.begin(), {"taskset", "-c", "0"});
+            one_core.runs.push_back(logged("load on 1 core " + small_name, one));
+            std::vector<std::string> two = child_args(o, {"load", small_map, "--threads", "2"});
+            two.insert(two.begin(), {"taskset", "-c", "0,1"});
+            two_cores.runs.push_back(logged("load on 2 cores " + small_name, two));
+        }
+        Measured reload{"reload: " + std::to_string(o.reloads) + " loads of the same map in one window, the path written again each time",
+                        small_name, true, {}};
+        reload.runs.push_back(logged("reload " + small_name,
+                                     child_args(o, {"reload", small_map, "--count", std::to_string(o.reloads)})));
         measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l, o.ogr2ogr);
         // ogr2ogr would take many minutes on a whole province and says nothing new there.
         const std::string huge_name = o.huge > 0 ? short_count(o.huge) : std::string();
@@ -451,7 +470,7 @@ int run_all(const RunOptions& o)
                                      child_args(o, {"save", small_map, "single", "1000", o.key, "--repeat",
                                                     std::to_string(o.repeat)})));
 
-        report.parts = {load_s, zip_s, ref_s};
+        report.parts = {load_s, zip_s, ref_s, one_core, two_cores, reload};
         if (o.ogr2ogr)
             report.parts.push_back(ogr_s);
         report.parts.insert(report.parts.end(), {load_l, ref_l});
@@ -463,13 +482,29 @@ int run_all(const RunOptions& o)
 
         const bool small_ok = load_s.ok() && ref_s.ok();
         report.targets.push_back(ratio_target(small_name + " load time / minimal OGR loop",
-                                              load_s.best_time() / ref_s.best_time(), 1.0, "x", small_ok));
+                                              load_s.best_time() / ref_s.best_time(), 0.6, "x", small_ok));
         report.targets.push_back(ratio_target(small_name + " load peak memory / minimal OGR loop",
-                                              double(load_s.peak_kb()) / double(ref_s.peak_kb()), 1.5, "x",
+                                              double(load_s.peak_kb()) / double(ref_s.peak_kb()), 1.34, "x",
                                               small_ok));
         report.targets.push_back(ratio_target(small_name + " load time from .zip / unpacked",
-                                              zip_s.best_time() / load_s.best_time(), 1.3, "x",
+                                              zip_s.best_time() / load_s.best_time(), 1.15, "x",
                                               zip_s.ok() && load_s.ok()));
+        if (one_core.ok() && two_cores.ok()) {
+            char buf[200];
+            std::snprintf(buf, sizeof buf, "A second core makes the %s load %.2fx as fast (%.3f s on one core, %.3f s on two).",
+                          small_name.c_str(), one_core.best_time() / two_cores.best_time(), one_core.best_time(),
+                          two_cores.best_time());
+            report.notes.push_back(buf);
+        }
+        if (const ChildRun* run = reload.best_run(); run && reload.ok()) {
+            const double first = run->number("rss_kb_1");
+            const double third = run->number("rss_kb_3");
+            const double last = run->number("rss_kb_" + std::to_string(o.reloads));
+            report.targets.push_back(ratio_target("reload: resident size after the last load / after the first",
+                                                  last / first, 1.2, "x", first > 0 && last > 0));
+            report.targets.push_back(ratio_target("reload: resident size after the last load / after the third",
+                                                  last / third, 1.0, "x", third > 0 && last > 0));
+        }
         report.targets.push_back(ratio_target(large_name + " load time / " + small_name + " load time",
                                               load_l.best_time() / load_s.best_time(), 10.5, "x",
                                               load_l.ok() && load_s.ok()));
@@ -485,13 +520,18 @@ int run_all(const RunOptions& o)
             report.targets.push_back(t);
         };
         peak_target(large_name, load_l, 1.0);
+        // No higher than before the load was spread over the cores.
+        report.targets.push_back(ratio_target(large_name + " load peak memory", double(load_l.peak_kb()) / 1024.0,
+                                              865, "MiB", load_l.ok()));
         report.targets.push_back(ratio_target(large_name + " load time / minimal OGR loop",
-                                              load_l.best_time() / ref_l.best_time(), 1.0, "x",
+                                              load_l.best_time() / ref_l.best_time(), 0.6, "x",
                                               load_l.ok() && ref_l.ok()));
         if (o.huge > 0) {
             peak_target(huge_name, load_h, 1.7);
+            report.targets.push_back(ratio_target(huge_name + " load peak memory",
+                                                  double(load_h.peak_kb()) / 1024.0, 1341, "MiB", load_h.ok()));
             report.targets.push_back(ratio_target(huge_name + " load time / minimal OGR loop",
-                                                  load_h.best_time() / ref_h.best_time(), 1.0, "x",
+                                                  load_h.best_time() / ref_h.best_time(), 0.6, "x",
                                                   load_h.ok() && ref_h.ok()));
         }
         report.targets.push_back(ratio_target(
@@ -572,6 +612,14 @@ int main(int argc, char** argv)
             run.preview_only = true;
         } else if (a == "--lotlist-only") {
             run.lotlist_only = true;
+        } else if (a == "--threads" || a == "--count") {
+            const char* t = value();
+            if (!t || !parse_int(t, v))
+                return usage();
+            if (a == "--threads")
+                part.threads = int(v);
+            else
+                run.reloads = int(v);
         } else if (a == "--repeat" || a == "--repeat-large" || a == "--repeat-huge" || a == "--small" ||
                    a == "--large" || a == "--huge") {
             const char* t = value();
@@ -610,6 +658,8 @@ int main(int argc, char** argv)
         return run_all(run);
     if (command == "load" && positional.size() == 1)
         return part_load(positional[0], part);
+    if (command == "reload" && positional.size() == 1)
+        return part_reload(positional[0], run.reloads, part);
     if (command == "search" && positional.size() == 2)
         return part_search(positional[0], positional[1], part);
     if (command == "preview" && positional.size() == 1)

@@ -11,6 +11,7 @@
 #include "app/preview_window.h"
 #include "cadastral/cadastral_load.h"
 #include "cadastral/gdal_owners.h"
+#include "cadastral/load_threads.h"
 #include "gpx/save_gpx.h"
 #include "lotlist/lot_index.h"
 #include "lotlist/lot_match.h"
@@ -264,6 +265,7 @@ double maximum(const std::vector<double>& values)
 
 int part_load(const std::string& shp_path, const PartOptions& options)
 {
+    set_load_threads(options.threads);
     const QString path = QString::fromStdString(shp_path);
     if (options.core) {
         ensure_gdal_drivers();
@@ -296,6 +298,33 @@ int part_load(const std::string& shp_path, const PartOptions& options)
     session.report_boxes();
     const bool ok = status.startsWith(QStringLiteral("로드 완료:")) && !app._items.empty() &&
                     row_count(app) == int(std::min<std::size_t>(app._items.size(), 500));
+    finish(ok);
+}
+
+int part_reload(const std::string& shp_path, int count, const PartOptions& options)
+{
+    set_load_threads(options.threads);
+    const QString path = QString::fromStdString(shp_path);
+    Session session;
+    App& app = session.app();
+    put("rss_before_kb", static_cast<long long>(current_rss_kb()));
+    bool ok = true;
+    QStringList sizes;
+    for (int i = 1; i <= count && ok; ++i) {
+        const auto start = Clock::now();
+        app.shp_path_var.set(QString());  // the entry cleared, then the path typed again
+        ok = session.load_through_events(path) && !app._items.empty();
+        const double t = seconds_since(start);  // with the window's 50 ms wait
+        const long rss = current_rss_kb();
+        std::printf("time_s_%d=%.6f\nrss_kb_%d=%ld\n", i, t, i, rss);
+        if (i == 1)
+            put("time_s", t);
+        sizes << QString::number(double(rss) / 1024.0, 'f', 0);
+    }
+    put("status", app.status_var.get());
+    put("items", static_cast<long long>(app._items.size()));
+    put("detail", QStringLiteral("RSS after each load, MiB: ") + sizes.join(QStringLiteral(", ")));
+    session.report_boxes();
     finish(ok);
 }
 

@@ -13,10 +13,15 @@ namespace navrik::bench {
 struct PartOptions {
     bool core = false;  // drive the core calls instead of the window
     int repeat = 1;     // for search and save: runs within the one process
+    int threads = 0;    // threads of a load; 0: the program's own choice (one per core)
 };
 
 // From writing the path to "로드 완료: ..." with the found list filled.
 int part_load(const std::string& shp_path, const PartOptions& options);
+// Loads the same map `count` times in one window, the path written anew each time
+// as typing it again would; prints the resident size after each load (rss_kb_N)
+// and each load's time (time_s_N), time_s being the first.
+int part_reload(const std::string& shp_path, int count, const PartOptions& options);
 // Loads (not measured), then one search for `key` to a filled found list.
 int part_search(const std::string& shp_path, const std::string& key,
                 const PartOptions& options);

@@ -5,6 +5,7 @@
 #include "app/var_binding.h"
 #include "app/vector_state.h"
 #include "cadastral/korea_extent.h"
+#include "cadastral/memory_release.h"
 #include "cadastral/whitespace.h"
 #include "common/error.h"
 
@@ -111,6 +112,9 @@ void App::load_cadastral()
     _refresh_right();
     on_search();
     _set_status(QStringLiteral("로드 완료: %1건 | CRS: %2").arg(_items.size()).arg(_gdf->crs_text()));
+    // The previous map is gone now; what it held goes back to the system, so that
+    // loading map after map does not make the window ever larger.
+    release_free_memory();
     _warn_if_outside_korea();
 }
 

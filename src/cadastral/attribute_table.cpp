@@ -65,6 +65,29 @@ bool packable(QByteArrayView bytes)
 
 // Decoding one value at a time must not open a converter each time: a save or a
 // list repaint asks for thousands of names.
+void append_bytes(std::vector<char>& out, QByteArrayView bytes)
+{
+    const auto size = std::uint64_t(bytes.size());
+    if (!packable(bytes)) {
+        put_prefix(out, 1 + (size << 1));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    put_prefix(out, 1 + ((size << 1) | 1));
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        const int hi = pack_code(bytes[i]);
+        const int lo = i + 1 < bytes.size() ? pack_code(bytes[i + 1]) : 0;
+        out.push_back(char((hi << 4) | lo));
+    }
+}
+
+void begin_row_in(std::vector<char>& bytes, std::vector<std::uint32_t>& starts)
+{
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Error(QStringLiteral("속성 값이 너무 많습니다."));
+    starts.push_back(std::uint32_t(bytes.size()));
+}
+
 StrictDecoder& cp949_decoder()
 {
     thread_local std::unique_ptr<StrictDecoder> decoder;
@@ -94,35 +117,26 @@ void AttributeTable::begin_row()
             if (last.bytes.capacity() > last.bytes.size() + last.bytes.size() / 4)
                 last.bytes.shrink_to_fit();
         } else {
-            const qsizetype prefixes = 2 * qsizetype(kinds_.size());
-            room = std::size_t(qMin<qint64>(kRowsPerBlock * (max_bytes_per_row_ + prefixes), 64 << 20));
+            room = first_block_room();
         }
         Block& block = blocks_.emplace_back();
         block.bytes.reserve(room);
         block.starts.reserve(std::size_t(kRowsPerBlock));
     }
     Block& block = blocks_.back();
-    if (block.bytes.size() > std::numeric_limits<std::uint32_t>::max())
-        throw Error(QStringLiteral("속성 값이 너무 많습니다."));
-    block.starts.push_back(std::uint32_t(block.bytes.size()));
+    begin_row_in(block.bytes, block.starts);
     ++rows_;
+}
+
+std::size_t AttributeTable::first_block_room() const
+{
+    const qsizetype prefixes = 2 * qsizetype(kinds_.size());
+    return std::size_t(qMin<qint64>(kRowsPerBlock * (max_bytes_per_row_ + prefixes), 64 << 20));
 }
 
 void AttributeTable::append(QByteArrayView bytes)
 {
-    std::vector<char>& out = blocks_.back().bytes;
-    const auto size = std::uint64_t(bytes.size());
-    if (!packable(bytes)) {
-        put_prefix(out, 1 + (size << 1));
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        return;
-    }
-    put_prefix(out, 1 + ((size << 1) | 1));
-    for (qsizetype i = 0; i < bytes.size(); i += 2) {
-        const int hi = pack_code(bytes[i]);
-        const int lo = i + 1 < bytes.size() ? pack_code(bytes[i + 1]) : 0;
-        out.push_back(char((hi << 4) | lo));
-    }
+    append_bytes(blocks_.back().bytes, bytes);
 }
 
 void AttributeTable::append_absent()
@@ -134,6 +148,52 @@ void AttributeTable::finish()
 {
     if (!blocks_.empty())
         blocks_.back().bytes.shrink_to_fit();
+}
+
+void AttributeTable::make_blocks(qsizetype blocks)
+{
+    blocks_.clear();
+    blocks_.resize(std::size_t(blocks));
+    rows_ = 0;
+}
+
+AttributeTable::Filler::Filler(AttributeTable& table, qsizetype block, std::size_t room)
+    : bytes_(table.blocks_[std::size_t(block)].bytes), starts_(table.blocks_[std::size_t(block)].starts)
+{
+    bytes_.reserve(room > 0 ? room : table.first_block_room());
+    starts_.reserve(std::size_t(kRowsPerBlock));
+}
+
+void AttributeTable::Filler::begin_row()
+{
+    begin_row_in(bytes_, starts_);
+}
+
+void AttributeTable::Filler::append(QByteArrayView bytes)
+{
+    append_bytes(bytes_, bytes);
+}
+
+void AttributeTable::Filler::append_absent()
+{
+    bytes_.push_back(0);
+}
+
+std::size_t AttributeTable::Filler::finish()
+{
+    if (bytes_.capacity() > bytes_.size() + bytes_.size() / 4)
+        bytes_.shrink_to_fit();
+    return bytes_.size();
+}
+
+void AttributeTable::finish_filling()
+{
+    rows_ = 0;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        if (i + 1 < blocks_.size() && blocks_[i].starts.size() != std::size_t(kRowsPerBlock))
+            throw std::logic_error("an attribute block is not full");
+        rows_ += qsizetype(blocks_[i].starts.size());
+    }
 }
 
 const char* AttributeTable::row_start(qsizetype row) const

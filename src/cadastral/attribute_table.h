@@ -34,6 +34,27 @@ public:
     // Gives back what the last block reserved beyond its rows.
     void finish();
 
+    // Reading by several threads: the blocks are made first (after set_kinds and
+    // expect), then each block is filled by one thread through a Filler (blocks in
+    // any order, a block's rows in row order), then the rows are counted. Every
+    // block but the last must then be full.
+    void make_blocks(qsizetype blocks);
+    class Filler {
+    public:
+        // `room`: the bytes to reserve, 0 for what expect() allows a block.
+        Filler(AttributeTable& table, qsizetype block, std::size_t room);
+        void begin_row();
+        void append(QByteArrayView bytes);
+        void append_absent();
+        // Gives back what the block reserved beyond its rows; its size in bytes.
+        std::size_t finish();
+
+    private:
+        std::vector<char>& bytes_;
+        std::vector<std::uint32_t>& starts_;
+    };
+    void finish_filling();
+
     // Column names, decoded, in file order.
     QStringList names;
     // How the Text and Other values are stored: as they came from the file, valid in
@@ -73,6 +94,7 @@ private:
     };
 
     const char* row_start(qsizetype row) const;
+    std::size_t first_block_room() const;
 
     std::vector<Kind> kinds_;
     std::vector<Block> blocks_;

@@ -2,8 +2,10 @@
 
 #include "cadastral/cadastral_layer_impl.h"
 #include "cadastral/feature_items_data.h"
+#include "cadastral/load_threads.h"
 #include "cadastral/normalize_key.h"
 #include "cadastral/progress_ticker.h"
+#include "cadastral/spatial_ref.h"
 #include "cadastral/text_decoding.h"
 #include "cadastral/wgs84_transformer.h"
 #include "cadastral/whitespace.h"
@@ -11,16 +13,17 @@
 #include "common/error.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
-#include <thread>
+#include <stdexcept>
 
 namespace navrik {
 
 namespace {
 
 // Rows whose coordinates go to the transformation in one call: large enough that
-// the per-call cost vanishes, small enough that the arrays stay in cache. Divides
-// the store's block size, so a chunk never spans two blocks.
+// the per-call cost vanishes, small enough that the arrays stay in cache.
 constexpr qsizetype kChunkRows = 2048;
 static_assert(GeometryStore::kRowsPerBlock % kChunkRows == 0);
 // Below this a second thread costs more than it saves.
@@ -45,40 +48,39 @@ Extent bounds_of(const std::vector<double>& xs, const std::vector<double>& ys)
     return e;
 }
 
-// Goes through the rows in chunks: converts the geometries of chunks still in the
-// source CRS (all of them at the first build, none later), then makes the parcels.
-class ItemsBuilder {
+// What one block of rows gives: its parcels (rows and search keys, each key
+// followed by a NUL byte), the bounds of what it converted, or the failure that
+// stopped it.
+struct BlockItems {
+    std::vector<std::uint32_t> rows;
+    QByteArray keys;
+    std::vector<std::uint32_t> key_sizes;
+    Extent source_extent;
+    Extent wgs84_extent;
+    std::exception_ptr error;
+};
+
+// One thread's share of a build: converts the geometries of blocks still in the
+// source CRS (all of them at the first build, none later), then makes the
+// parcels of each block. Each thread has its own transformation.
+class BlockWorker {
 public:
-    ItemsBuilder(const CadastralLayer::Impl& impl, qsizetype name_column)
-        : impl_(impl), store_(*impl.geometries), table_(*impl.attributes), name_column_(name_column)
+    BlockWorker(const CadastralLayer::Impl& impl, qsizetype name_column, const OGRSpatialReference& crs)
+        : store_(*impl.geometries), table_(*impl.attributes), name_column_(name_column), crs_(crs)
     {
     }
 
-    FeatureItems build(const ProgressFn& progress)
+    void run(qsizetype block, BlockItems& out)
     {
-        const qsizetype rows = store_.rows();
-        auto data = std::make_shared<FeatureItems::Data>();
-        data->attributes = impl_.attributes;
-        data->geometries = impl_.geometries;
-        data->name_column = name_column_;
-        data->rows.reserve(std::size_t(rows));
-        data->key_ends.reserve(std::size_t(rows));
-        ProgressTicker ticker(progress, rows);
-        for (qsizetype a = 0; a < rows; a += kChunkRows) {
-            const qsizetype b = qMin(rows, a + kChunkRows);
-            const qsizetype block = GeometryStore::block_of(a);
-            if (!store_.converted(block)) {
-                if (a % GeometryStore::kRowsPerBlock == 0)
-                    store_.begin_block(block);
-                convert(a, b);
-                if (b == rows || b % GeometryStore::kRowsPerBlock == 0)
-                    store_.finish_block(block);
-            }
-            make_items(a, b, *data);
-            ticker.update(b);
+        const qsizetype first = block * GeometryStore::kRowsPerBlock;
+        const qsizetype last = qMin(store_.rows(), first + GeometryStore::kRowsPerBlock);
+        if (!store_.converted(block)) {
+            store_.begin_block(block);
+            for (qsizetype a = first; a < last; a += kChunkRows)
+                convert(block, a, qMin(last, a + kChunkRows), out);
+            store_.finish_block(block);
         }
-        data->finish(rows);
-        return FeatureItems(std::move(data));
+        make_items(first, last, out);
     }
 
 private:
@@ -90,7 +92,7 @@ private:
 
     // Every geometry of rows [begin, end), whatever its lot number (a later build
     // may use another name column), in one transformation call.
-    void convert(qsizetype begin, qsizetype end)
+    void convert(qsizetype block, qsizetype begin, qsizetype end, BlockItems& out)
     {
         xs_.clear();
         ys_.clear();
@@ -110,7 +112,7 @@ private:
         }
 
         const std::size_t n = xs_.size();
-        store_.source_extent.add(bounds_of(xs_, ys_));
+        out.source_extent.add(bounds_of(xs_, ys_));
         ok_.resize(n);
         if (n > 0)
             transformer().transform(n, xs_.data(), ys_.data(), ok_.data());
@@ -121,21 +123,21 @@ private:
                     throw Error(wgs84_failure(QStringLiteral("%1행의 좌표를 변환할 수 없습니다.").arg(p.row + 1)));
             point += p.points;
         }
-        store_.wgs84_extent.add(bounds_of(xs_, ys_));
+        out.wgs84_extent.add(bounds_of(xs_, ys_));
 
         const double* x = xs_.data();
         const double* y = ys_.data();
         for (const Pending& p : pending_) {
             if (p.wkb_size == 0) {
-                store_.add_wgs84(QByteArrayView());
+                store_.add_wgs84(block, QByteArrayView());
                 continue;
             }
-            char* out = store_.add_wgs84(qsizetype(p.wkb_size));
-            wkb_write_2d(store_.source(p.row), x, y, out);
+            char* out_bytes = store_.add_wgs84(block, qsizetype(p.wkb_size));
+            wkb_write_2d(store_.source(p.row), x, y, out_bytes);
         }
     }
 
-    void make_items(qsizetype begin, qsizetype end, FeatureItems::Data& data)
+    void make_items(qsizetype begin, qsizetype end, BlockItems& out)
     {
         for (qsizetype r = begin; r < end; ++r) {
             if (store_.wgs84(r).isEmpty())
@@ -146,7 +148,11 @@ private:
             const QString name = trim_ws(*value);
             if (name.isEmpty())
                 continue;
-            data.add(std::uint32_t(r), normalize_key(name).toUtf8());
+            const QByteArray key = normalize_key(name).toUtf8();
+            out.rows.push_back(std::uint32_t(r));
+            out.keys.append(key);
+            out.keys.append('\0');
+            out.key_sizes.push_back(std::uint32_t(key.size()));
         }
     }
 
@@ -154,22 +160,123 @@ private:
     // transforms nothing.
     Wgs84Transformer& transformer()
     {
-        if (!transformer_) {
-            const bool two = store_.rows() >= kMinRowsForTwoThreads && std::thread::hardware_concurrency() >= 2;
-            transformer_ = std::make_unique<Wgs84Transformer>(*impl_.crs, two);
-        }
+        if (!transformer_)
+            transformer_ = std::make_unique<Wgs84Transformer>(crs_);
         return *transformer_;
     }
 
-    const CadastralLayer::Impl& impl_;
     GeometryStore& store_;
     const AttributeTable& table_;
     qsizetype name_column_;
+    const OGRSpatialReference& crs_;
     std::unique_ptr<Wgs84Transformer> transformer_;
     std::vector<double> xs_, ys_;
     std::vector<int> ok_;
     std::vector<Pending> pending_;
 };
+
+// Goes through the rows block by block, the blocks spread over the load's threads,
+// and joins what they give in row order, so that the parcels, the failure that is
+// reported and the bounds are those of one pass through the rows.
+FeatureItems build_items(const CadastralLayer::Impl& impl, qsizetype name_column, const ProgressFn& progress)
+{
+    GeometryStore& store = *impl.geometries;
+    const qsizetype rows = store.rows();
+    const qsizetype blocks = store.block_count();
+    bool converting = false;
+    for (qsizetype b = 0; b < blocks && !converting; ++b)
+        converting = !store.converted(b);
+    if (converting)
+        store.start_conversion();
+
+    // Below this a second thread costs more than it saves.
+    const int threads =
+        rows < kMinRowsForTwoThreads ? 1 : int(std::max<qsizetype>(1, std::min<qsizetype>(load_threads(), blocks)));
+    // GDAL's CRS objects are not shared between threads: each thread gets a copy,
+    // made here.
+    std::vector<SpatialRefPtr> crs_copies;
+    for (int i = 0; i < threads; ++i)
+        crs_copies.push_back(clone_spatial_ref(*impl.crs));
+
+    auto data = std::make_shared<FeatureItems::Data>();
+    data->attributes = impl.attributes;
+    data->geometries = impl.geometries;
+    data->name_column = name_column;
+    data->rows.reserve(std::size_t(rows));
+    data->key_ends.reserve(std::size_t(rows));
+
+    // A block's parcels join the list as soon as the blocks before it have, on the
+    // calling thread, so that the parcels of the whole map are never held twice.
+    std::vector<BlockItems> results(static_cast<std::size_t>(blocks));
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[std::size_t(blocks)]());
+    qsizetype joined = 0;
+    const auto join_ready = [&] {
+        while (joined < blocks && done[std::size_t(joined)].load(std::memory_order_acquire)) {
+            BlockItems& r = results[std::size_t(joined)];
+            if (r.error)
+                return;  // passed on once the threads have ended
+            store.source_extent.add(r.source_extent);
+            store.wgs84_extent.add(r.wgs84_extent);
+            qsizetype at = 0;
+            for (std::size_t i = 0; i < r.rows.size(); ++i) {
+                data->add(r.rows[i], QByteArrayView(r.keys.constData() + at, r.key_sizes[i]));
+                at += r.key_sizes[i] + 1;
+            }
+            r = BlockItems();
+            ++joined;
+        }
+    };
+
+    std::atomic<qsizetype> next_block{0};
+    std::atomic<qsizetype> first_failed{blocks};  // no block past a failed one is built
+    std::atomic<qsizetype> rows_done{0};
+    std::exception_ptr join_error;
+    ProgressTicker ticker(progress, rows);
+    const auto stop_after = [&first_failed](qsizetype b) {
+        qsizetype failed = first_failed;
+        while (b < failed && !first_failed.compare_exchange_weak(failed, b)) {
+        }
+    };
+    const auto work = [&](int index) {
+        QuietGdalErrors quiet;
+        BlockWorker worker(impl, name_column, *crs_copies[std::size_t(index)]);
+        for (;;) {
+            const qsizetype b = next_block++;
+            if (b >= blocks || b > first_failed)
+                return;
+            BlockItems& out = results[std::size_t(b)];
+            try {
+                worker.run(b, out);
+            } catch (...) {
+                out.error = std::current_exception();
+                stop_after(b);
+            }
+            done[std::size_t(b)].store(true, std::memory_order_release);
+            rows_done += GeometryStore::kRowsPerBlock;
+            if (index == 0) {
+                try {
+                    join_ready();
+                } catch (...) {
+                    join_error = std::current_exception();
+                    stop_after(-1);
+                }
+                ticker.update(std::min(rows, qsizetype(rows_done)));
+            }
+        }
+    };
+    run_on_threads(threads, work);
+    if (join_error)
+        std::rethrow_exception(join_error);
+    join_ready();
+    if (joined < blocks) {
+        if (const std::exception_ptr error = results[std::size_t(joined)].error)
+            std::rethrow_exception(error);
+        throw std::logic_error("a block of the parcel list was left out");
+    }
+    data->finish(rows);
+    ticker.update(rows);
+    return FeatureItems(std::move(data));
+}
 
 }  // namespace
 
@@ -185,8 +292,7 @@ FeatureItems _build_items_from_gdf(const CadastralLayer& layer, const QString& n
         throw Error(wgs84_failure(QStringLiteral("좌표계가 없습니다.")));
 
     QuietGdalErrors quiet;
-    ItemsBuilder builder(impl, column);
-    return builder.build(progress);
+    return build_items(impl, column, progress);
 }
 
 }  // namespace navrik

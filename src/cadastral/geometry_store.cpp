@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace navrik {
 
@@ -29,6 +30,34 @@ void GeometryStore::append(QByteArrayView source_wkb)
     ++rows_;
 }
 
+void GeometryStore::make_blocks(qsizetype blocks)
+{
+    blocks_.clear();
+    blocks_.resize(std::size_t(blocks));
+    rows_ = 0;
+}
+
+void GeometryStore::append_to(qsizetype block, QByteArrayView source_wkb)
+{
+    Block& b = blocks_[std::size_t(block)];
+    if (b.ends.empty()) {
+        b.ends.reserve(std::size_t(kRowsPerBlock));
+        b.bytes.reserve(bytes_per_block_hint_);
+    }
+    b.bytes.insert(b.bytes.end(), source_wkb.begin(), source_wkb.end());
+    b.ends.push_back(b.bytes.size());
+}
+
+void GeometryStore::finish_filling()
+{
+    rows_ = 0;
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        if (i + 1 < blocks_.size() && blocks_[i].ends.size() != std::size_t(kRowsPerBlock))
+            throw std::logic_error("a geometry block is not full");
+        rows_ += qsizetype(blocks_[i].ends.size());
+    }
+}
+
 QByteArrayView GeometryStore::source(qsizetype row) const
 {
     const Block& block = blocks_[std::size_t(block_of(row))];
@@ -51,8 +80,6 @@ QByteArrayView GeometryStore::wgs84(qsizetype row) const
 
 void GeometryStore::begin_block(qsizetype block)
 {
-    conversion_started_ = true;
-    converting_ = block;
     Block& b = blocks_[std::size_t(block)];
     b.wgs84.clear();
     b.wgs84_ends.clear();
@@ -61,9 +88,9 @@ void GeometryStore::begin_block(qsizetype block)
     b.wgs84_ends.reserve(b.ends.size());
 }
 
-char* GeometryStore::add_wgs84(qsizetype size)
+char* GeometryStore::add_wgs84(qsizetype block, qsizetype size)
 {
-    Block& b = blocks_[std::size_t(converting_)];
+    Block& b = blocks_[std::size_t(block)];
     const std::size_t begin = b.wgs84.size();
     if (begin + std::size_t(size) > std::numeric_limits<std::uint32_t>::max())
         throw Error(QStringLiteral("도형이 너무 큽니다."));
@@ -72,9 +99,9 @@ char* GeometryStore::add_wgs84(qsizetype size)
     return b.wgs84.data() + begin;
 }
 
-void GeometryStore::add_wgs84(QByteArrayView wkb)
+void GeometryStore::add_wgs84(qsizetype block, QByteArrayView wkb)
 {
-    char* out = add_wgs84(wkb.size());
+    char* out = add_wgs84(block, wkb.size());
     std::copy(wkb.begin(), wkb.end(), out);
 }
 
@@ -93,12 +120,13 @@ GeometryStore GeometryStore::of_wgs84(const std::vector<QByteArray>& wkbs)
     GeometryStore store;
     for (const QByteArray& wkb : wkbs)
         store.append(wkb);
+    store.start_conversion();
     for (qsizetype block = 0; block < store.block_count(); ++block) {
         store.begin_block(block);
         const qsizetype first = block * kRowsPerBlock;
         const qsizetype last = qMin(store.rows(), first + kRowsPerBlock);
         for (qsizetype row = first; row < last; ++row)
-            store.add_wgs84(store.source(row));
+            store.add_wgs84(block, store.source(row));
         store.finish_block(block);
     }
     return store;

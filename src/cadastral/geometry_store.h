@@ -50,6 +50,14 @@ public:
     // A hint for the bytes of source WKB to come, so blocks grow without copying.
     void expect(qsizetype rows, qint64 source_bytes);
 
+    // Reading by several threads: the blocks are made first, then each block is
+    // filled by one thread (blocks in any order, a block's rows in row order), then
+    // the rows are counted. Every block but the last must then be full.
+    void make_blocks(qsizetype blocks);
+    void append_to(qsizetype block, QByteArrayView source_wkb);
+    qsizetype rows_in(qsizetype block) const { return qsizetype(blocks_[std::size_t(block)].ends.size()); }
+    void finish_filling();
+
     qsizetype rows() const { return rows_; }
     qsizetype block_count() const { return qsizetype(blocks_.size()); }
     static qsizetype block_of(qsizetype row) { return row / kRowsPerBlock; }
@@ -61,13 +69,15 @@ public:
     // is empty, or it is not converted yet.
     QByteArrayView wgs84(qsizetype row) const;
 
-    // Conversion, block by block in row order: begin_block(), then add_wgs84() for
-    // every row of the block in order (empty for none), then finish_block(), which
-    // frees the block's source bytes.
+    // Conversion: start_conversion() once, then for each block begin_block(), then
+    // add_wgs84() for every row of the block in order (empty for none), then
+    // finish_block(), which frees the block's source bytes. Different blocks may be
+    // converted by different threads at the same time.
     bool conversion_started() const { return conversion_started_; }
+    void start_conversion() { conversion_started_ = true; }
     void begin_block(qsizetype block);
-    void add_wgs84(QByteArrayView wkb);
-    char* add_wgs84(qsizetype size);  // room for `size` bytes, to be filled by the caller
+    void add_wgs84(qsizetype block, QByteArrayView wkb);
+    char* add_wgs84(qsizetype block, qsizetype size);  // room for `size` bytes, to be filled by the caller
     void finish_block(qsizetype block);
 
     // Bounds of every converted coordinate, and of the same coordinates before
@@ -91,7 +101,6 @@ private:
     qsizetype rows_ = 0;
     std::size_t bytes_per_block_hint_ = 0;
     bool conversion_started_ = false;
-    qsizetype converting_ = -1;
 };
 
 }  // namespace navrik

@@ -1,11 +1,15 @@
 #include "cadastral/shapefile_archive.h"
 
 #include "cadastral/gdal_owners.h"
+#include "cadastral/load_threads.h"
 #include "common/error.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <vector>
 #include <memory>
 #include <mutex>
 
@@ -113,6 +117,111 @@ bool archive_member_exists(const QString& archive_path, const QString& entry)
     VSIStatBufL stat;
     return VSIStatExL(path.constData(), &stat, VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG) == 0 &&
            !VSI_ISDIR(stat.st_mode);
+}
+
+namespace {
+
+// Beyond this a set is read in place: holding it a second time while it is read
+// would cost more memory than the time it saves is worth. A district map, as the
+// portal zips them, is well below.
+constexpr qint64 kMaxCopyBytes = qint64(256) << 20;
+
+// The members GDAL reads for a set, in either letter case.
+const char* const kMemberExtensions[] = {"shp", "shx", "dbf", "prj", "cpg", "SHP", "SHX", "DBF", "PRJ", "CPG"};
+
+struct VsiFreer {
+    void operator()(void* p) const noexcept { VSIFree(p); }
+};
+
+// The whole of a file, or nothing when it cannot be read whole.
+std::unique_ptr<GByte, VsiFreer> read_whole(const QByteArray& path, qint64 size)
+{
+    std::unique_ptr<GByte, VsiFreer> bytes(static_cast<GByte*>(VSIMalloc(std::size_t(size > 0 ? size : 1))));
+    VsiFilePtr file(VSIFOpenL(path.constData(), "rb"));
+    if (!bytes || !file)
+        return nullptr;
+    // In pieces: GDAL's inflating reader checks the CRC of what a read gives over
+    // and over within one very large read.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    for (qint64 at = 0; at < size; at += kPiece) {
+        const std::size_t n = std::size_t(std::min(kPiece, size - at));
+        if (VSIFReadL(bytes.get() + at, 1, n, file.get()) != n)
+            return nullptr;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+SetCopyInMemory::SetCopyInMemory(const QString& gdal_shp_path)
+{
+    if (!gdal_shp_path.startsWith(QLatin1String("/vsizip/")) || gdal_shp_path.size() < 4)
+        return;
+    QuietGdalErrors quiet;
+    static std::atomic<int> copies{0};
+    folder_ = QStringLiteral("/vsimem/navrik-set-%1").arg(++copies);
+    const QString base = gdal_shp_path.chopped(4);
+    const QString name = gdal_shp_path.section(u'/', -1).chopped(4);
+
+    struct Member {
+        QByteArray from, to;
+        qint64 size = 0;
+        bool ok = false;
+    };
+    std::vector<Member> members;
+    qint64 total = 0;
+    const auto add = [&](const QString& from) {
+        VSIStatBufL st;
+        if (VSIStatL(from.toUtf8().constData(), &st) != 0 || VSI_ISDIR(st.st_mode))
+            return false;
+        const QString to = folder_ + QLatin1Char('/') + name + from.right(4);
+        members.push_back({from.toUtf8(), to.toUtf8(), qint64(st.st_size), false});
+        total += qint64(st.st_size);
+        return true;
+    };
+    // The .shp as named, its sidecars as GDAL looks for them.
+    if (!add(gdal_shp_path))
+        return;
+    for (const char* ext : kMemberExtensions) {
+        const QString from = base + QLatin1Char('.') + QLatin1String(ext);
+        if (from != gdal_shp_path)
+            add(from);
+    }
+    if (members.empty() || total > kMaxCopyBytes)
+        return;
+
+    std::atomic<std::size_t> next{0};
+    run_on_threads(int(std::min<std::size_t>(std::size_t(load_threads()), members.size())), [&](int) {
+        QuietGdalErrors quiet_here;
+        for (std::size_t i = next++; i < members.size(); i = next++) {
+            Member& m = members[i];
+            std::unique_ptr<GByte, VsiFreer> bytes = read_whole(m.from, m.size);
+            if (!bytes)
+                continue;
+            // The memory file takes the buffer over.
+            if (VSILFILE* f = VSIFileFromMemBuffer(m.to.constData(), bytes.get(), vsi_l_offset(m.size), TRUE)) {
+                bytes.release();
+                VSIFCloseL(f);
+                m.ok = true;
+            }
+        }
+    });
+    bool all = true;
+    for (const Member& m : members) {
+        if (m.ok)
+            files_.append(QString::fromUtf8(m.to));
+        all = all && m.ok;
+    }
+    if (all)
+        shp_path_ = QString::fromUtf8(members.front().to);
+}
+
+SetCopyInMemory::~SetCopyInMemory()
+{
+    for (const QString& file : files_)
+        VSIUnlink(file.toUtf8().constData());
+    if (!folder_.isEmpty())
+        VSIRmdir(folder_.toUtf8().constData());
 }
 
 }  // namespace navrik

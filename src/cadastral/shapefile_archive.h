@@ -26,4 +26,27 @@ QString archive_member_path(const QString& archive_path, const QString& entry);
 // Whether the archive holds a file named exactly `entry`.
 bool archive_member_exists(const QString& archive_path, const QString& entry);
 
+// A copy in memory of the set that a GDAL path inside an archive names (/vsizip/),
+// made so that each member is inflated once: the reader's threads and the
+// consistency checks then read the copy instead of inflating the same member
+// again each. The members are inflated at the same time, one per thread. No copy
+// is made of a set that is not in an archive, is larger than a copy may be, or
+// cannot be read whole; shp_path() is then empty and the set is read in place.
+// The copy goes when this does.
+class SetCopyInMemory {
+public:
+    explicit SetCopyInMemory(const QString& gdal_shp_path);
+    ~SetCopyInMemory();
+    SetCopyInMemory(const SetCopyInMemory&) = delete;
+    SetCopyInMemory& operator=(const SetCopyInMemory&) = delete;
+
+    // The GDAL path of the copy's .shp; empty when there is no copy.
+    const QString& shp_path() const { return shp_path_; }
+
+private:
+    QString folder_;
+    QStringList files_;
+    QString shp_path_;
+};
+
 }  // namespace navrik
