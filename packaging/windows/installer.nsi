@@ -83,6 +83,9 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Korean"
+; Korean.nlf asks for Gulim, which a Windows set up for another language may
+; lack; Malgun Gothic comes with every Windows since Vista.
+SetFont /LANG=${LANG_KOREAN} "Malgun Gothic" 9
 
 ; A running copy keeps its files open: say so instead of leaving a half
 ; replaced or half removed folder.

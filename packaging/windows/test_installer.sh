@@ -41,6 +41,9 @@ fresh_prefix() {
   # Without Z: nothing of the build machine is reachable from inside.
   rm -f "$WINEPREFIX/dosdevices/z:"
   cd "$WINEPREFIX/drive_c"
+  # Wine has no Malgun Gothic (the setup's font, on every Windows): show it
+  # with a Hangul font of this machine, or Hangul comes out as boxes.
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Malgun Gothic' /d NanumGothic /f >/dev/null 2>&1
 }
 
 make_fake() {  # folder
