@@ -49,7 +49,8 @@ fresh_prefix() {
 make_fake() {  # folder
   local d=$1
   mkdir -p "$d/platforms" "$d/share/proj" "$d/share/gdal"
-  cp "$(wine_pe hostname.exe)" "$d/navrik.exe"
+  # A program that stays open until it is closed, like the real one.
+  cp "$(wine_pe notepad.exe)" "$d/navrik.exe"
   printf 'dll\n' >"$d/Qt6Core.dll"
   printf 'plugin\n' >"$d/platforms/qwindows.dll"
   printf 'db\n' >"$d/share/proj/proj.db"
@@ -154,6 +155,23 @@ setup_cmd "/S /DESKTOP /D=$inst_win" || fail "second setup exited with $?"
 wineserver -w
 [ -f "$desktop" ] || fail "no desktop shortcut after /S /DESKTOP"
 [ -f "$inst/navrik.exe" ] && [ -f "$menu" ] || fail "reinstall lost files or the Start-menu shortcut"
+
+# While the program runs, the uninstaller refuses (exit 2) and removes nothing.
+# (_?= runs it in place and waits for it; like /D= it must reach it unquoted.)
+wine "$inst_win\\navrik.exe" >/dev/null 2>&1 &
+running=$!
+for _ in $(seq 30); do
+  xdotool search --onlyvisible --class navrik.exe >/dev/null 2>&1 && break
+  sleep 1
+done
+rc=0
+wine cmd /c "cd /d $inst_win && uninstall.exe /S _?=$inst_win" >/dev/null 2>&1 || rc=$?
+[ "$rc" -eq 2 ] || fail "uninstall while the program runs: exit $rc, not 2"
+[ -f "$inst/Qt6Core.dll" ] && [ -f "$menu" ] || fail "uninstall while the program runs removed files"
+kill "$running" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+wait "$running" 2>/dev/null || true
+note "uninstall refused while the program runs"
 
 # A file of the user's in the folder must survive the uninstall.
 printf 'mine\n' >"$inst/user-notes.txt"
