@@ -8,15 +8,17 @@
 #        packaging/windows/build-deps.sh --print-prefix
 #
 # The prefix lands in ${XDG_CACHE_HOME:-$HOME/.cache}/navrik/win64-deps-<recipe>/,
-# where <recipe> is a hash of this script and of packaging/windows/patches/:
+# where <recipe> is a hash of the build steps' code, the source versions and the
+# patches in packaging/windows/patches/ (comments do not count):
 #   toolchain.cmake   MinGW-w64 toolchain searching only this folder and the MinGW sysroot
 #   deps/             zlib, sqlite3, PROJ, GEOS, GDAL, GoogleTest, the MinGW runtime DLLs
 #   qt/               Qt (Core, Gui, Widgets, platform/style plugins); its
 #                     qt/lib/cmake/Qt6/qt.toolchain.cmake is the CMAKE_TOOLCHAIN_FILE to use
 # A finished prefix is reused as it is. While building, everything lives in
-# win64-deps.partial/ beside it with a stamp per finished step, so a rerun after a
-# failure (or a fix of this script) resumes at the first step whose recipe changed. --print-prefix prints the finished
-# prefix's path (exit status 1 when it has not been built).
+# win64-deps.partial/ beside it with a stamp per finished step, so a rerun after
+# a failure (or a fix of this script) resumes at the first step whose recipe
+# changed. --print-prefix prints the finished prefix's path (exit status 1 when
+# it has not been built).
 #
 # Needs root for the missing host packages and the deb-src entry, the network
 # for the source packages, ~4 GB of disk while building, and about an hour on
@@ -37,7 +39,7 @@ while [ $# -gt 0 ]; do
     --jobs=*) jobs=${1#*=}; shift ;;
     --keep-work) keep_work=1; shift ;;
     --print-prefix) print_prefix=1; shift ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^$/p' "${BASH_SOURCE[0]}" | sed -e '/^$/d' -e 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "build-deps.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -63,27 +65,8 @@ MINGW_GCC_DIR=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 MINGW_SYSROOT=/usr/x86_64-w64-mingw32
 GTEST_SOURCE=/usr/src/googletest
 
-recipe=$( { cat "$here/build-deps.sh"
-            for p in "$here"/patches/*.patch; do
-              if [ -e "$p" ]; then basename "$p"; cat "$p"; fi
-            done; } | sha256sum | cut -c1-12)
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/navrik
-final=$cache_root/win64-deps-$recipe
 partial=$cache_root/win64-deps.partial
-
-if [ "$print_prefix" = 1 ]; then
-  [ -f "$final/toolchain.cmake" ] || exit 1
-  echo "$final"
-  exit 0
-fi
-
-say() { printf '%s %s\n' "$(date -u +%H:%M:%S)" "$*"; }
-
-if [ -f "$final/toolchain.cmake" ]; then
-  say "prefix for this recipe is already built: $final"
-  exit 0
-fi
-
 prefix=$partial/win64-deps
 deps=$prefix/deps
 qtdir=$prefix/qt
@@ -92,27 +75,25 @@ src=$work/src
 bld=$work/build
 stamps=$work/stamps
 logs=$work/logs
-mkdir -p "$deps" "$qtdir" "$src" "$bld" "$stamps" "$logs"
 toolchain=$prefix/toolchain.cmake
 timings=$work/timings.txt
-touch "$timings"
 
-# One build at a time: the in-progress folder is shared by every recipe.
-exec 9>"$cache_root/.build-deps.lock"
-flock -n 9 || { echo "build-deps.sh: another build is running (lock $cache_root/.build-deps.lock)" >&2; exit 1; }
-echo "$recipe" >"$work/recipe"
+say() { printf '%s %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 
 # Runs one step unless its stamp holds the same fingerprint: the step's own
 # code, the shared helpers, the versions, its patches and the step before it.
 # A fix to one step's code thus redoes that step and the ones after it only.
 # Output goes to logs/<name>.log; on failure its tail is shown.
+step_fingerprint() {  # previous step's fingerprint, function, patch set
+  { echo "$1"; declare -f "$2" cross_cmake cmake_build apply_patches write_toolchain;
+    declare -p SRC_VERSION; [ -z "$3" ] || cat "$here"/patches/"$3"-*.patch 2>/dev/null || true; } \
+    | sha256sum | cut -c1-16
+}
 fp_prev=
 step() {
   local name=$1 fn=$2 patchset=${3:-}
   local fp
-  fp=$( { echo "$fp_prev"; declare -f "$fn" cross_cmake cmake_build apply_patches write_toolchain;
-          declare -p SRC_VERSION; [ -z "$patchset" ] || cat "$here"/patches/"$patchset"-*.patch 2>/dev/null || true; } \
-        | sha256sum | cut -c1-16)
+  fp=$(step_fingerprint "$fp_prev" "$fn" "$patchset")
   fp_prev=$fp
   if [ -f "$stamps/$name" ] && [ "$(head -n1 "$stamps/$name")" = "$fp" ]; then
     say "skip  $name (done earlier: $(sed -n 2p "$stamps/$name"))"
@@ -390,20 +371,55 @@ finish() {
 }
 
 # --- run ---------------------------------------------------------------------------
+# name, function, patch set (packaging/windows/patches/<set>-*.patch)
+STEPS=(
+  "sources fetch_sources"
+  "zlib build_zlib zlib"
+  "sqlite3 build_sqlite3"
+  "googletest build_gtest"
+  "proj build_proj"
+  "geos build_geos"
+  "gdal build_gdal"
+  "qt build_qt qt"
+  "finish finish"
+)
+# The recipe: the chain of the steps' fingerprints, and what the steps take
+# from the host.
+recipe_fp=
+for s in "${STEPS[@]}"; do
+  read -r s_name s_fn s_patches <<<"$s"
+  recipe_fp=$(step_fingerprint "$recipe_fp" "$s_fn" "${s_patches:-}")
+done
+recipe=$( { echo "$recipe_fp"; declare -p QT_HOST_VERSION MINGW_GCC_DIR MINGW_SYSROOT GTEST_SOURCE; } \
+          | sha256sum | cut -c1-12)
+final=$cache_root/win64-deps-$recipe
+
+if [ "$print_prefix" = 1 ]; then
+  [ -f "$final/toolchain.cmake" ] || exit 1
+  echo "$final"
+  exit 0
+fi
+if [ -f "$final/toolchain.cmake" ]; then
+  say "prefix for this recipe is already built: $final"
+  exit 0
+fi
+
+mkdir -p "$deps" "$qtdir" "$src" "$bld" "$stamps" "$logs"
+touch "$timings"
+# One build at a time: the in-progress folder is shared by every recipe.
+exec 9>"$cache_root/.build-deps.lock"
+flock -n 9 || { echo "build-deps.sh: another build is running (lock $cache_root/.build-deps.lock)" >&2; exit 1; }
+echo "$recipe" >"$work/recipe"
+
 total_start=$(date +%s)
 say "Windows dependency prefix, recipe $recipe, $jobs jobs, in $partial"
 say "host packages"; host_packages
 say "deb-src entry"; deb_src_entry
 write_toolchain
-step sources fetch_sources
-step zlib build_zlib zlib
-step sqlite3 build_sqlite3
-step googletest build_gtest
-step proj build_proj
-step geos build_geos
-step gdal build_gdal
-step qt build_qt qt
-step finish finish
+for s in "${STEPS[@]}"; do
+  read -r s_name s_fn s_patches <<<"$s"
+  step "$s_name" "$s_fn" "${s_patches:-}"
+done
 
 mv "$prefix" "$final"
 if [ "$keep_work" = 1 ]; then
