@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
     --jobs=*) jobs=${1#*=}; shift ;;
     --keep-work) keep_work=1; shift ;;
     --print-prefix) print_prefix=1; shift ;;
-    -h|--help) sed -n '2,/^$/p' "${BASH_SOURCE[0]}" | sed -e '/^$/d' -e 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^[^#]/{/^#/p}' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "build-deps.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
