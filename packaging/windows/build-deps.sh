@@ -21,9 +21,12 @@
 # it has not been built).
 #
 # Needs root for the missing host packages and the deb-src entry, the network
-# for the source packages, ~4 GB of disk while building, and about an hour on
-# two cores (Qt is more than half of it). NAVRIK_DEPS_JOBS sets the job count
-# (default: all cores).
+# for the source packages (~80 MB) and ~4 GB of disk while building. Measured
+# with --jobs 2 under nice on a 2-core machine busy with other builds: sources
+# 80 s, zlib 51 s, sqlite3 331 s, GoogleTest 124 s, PROJ 27 min, GEOS ~25 min,
+# GDAL 37 min, then Qt (the longest: about 55 CPU-minutes); on two idle cores
+# the whole takes about an hour. NAVRIK_DEPS_JOBS sets the job count (default:
+# all cores).
 set -euo pipefail
 
 # The whole script is one group, read before it runs: editing this file while a
