@@ -107,16 +107,16 @@ TEST(WriteGpxFileNames, TargetHeldOpenByAnotherProgramStays)
     }
     ::CloseHandle(held);
     EXPECT_FALSE(message.trimmed().isEmpty());
-    QFile earlier(target);
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_EQ(earlier.readAll(), QByteArray("earlier file"));
+    const auto contents = [&] {
+        QFile file(target);  // closed again at once: an open file blocks the replacement
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(contents(), QByteArray("earlier file"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("5-1L.gpx")});
 
     // Once the other program lets go, the same save replaces it.
     write_gpx_file(target, small_track());
-    earlier.close();
-    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(earlier.readAll().startsWith("<?xml"));
+    EXPECT_TRUE(contents().startsWith("<?xml"));
 }
 #endif
 
