@@ -3,6 +3,7 @@
 // Windows a target that another program holds open.
 
 #include "common/error.h"
+#include "gpx/output_path.h"
 #include "gpx/write_gpx_file.h"
 #include "gpx_test_items.h"
 
@@ -117,6 +118,27 @@ TEST(WriteGpxFileNames, TargetHeldOpenByAnotherProgramStays)
     // Once the other program lets go, the same save replaces it.
     write_gpx_file(target, small_track());
     EXPECT_TRUE(contents().startsWith("<?xml"));
+}
+
+// The folder a save writes into is the map's: Windows paths as users type, paste or
+// pick them (backslashes, drives, network shares).
+TEST(WriteGpxFileNames, OutputFolderOfWindowsPaths)
+{
+    const std::vector<std::pair<QString, QString>> folders{
+        {QStringLiteral("C:\\지적도 자료\\경기 2024\\m.shp"), QStringLiteral("C:\\지적도 자료\\경기 2024")},
+        {QStringLiteral("C:\\m.shp"), QStringLiteral("C:\\")},
+        {QStringLiteral("C:m.shp"), QStringLiteral("C:")},
+        {QStringLiteral("D:\\a\\\\b.shp"), QStringLiteral("D:\\a")},
+        {QStringLiteral("C:/a/b.shp"), QStringLiteral("C:/a")},
+        {QStringLiteral("\\\\server\\share\\m.shp"), QStringLiteral("\\\\server\\share")},
+    };
+    for (const auto& [path, folder] : folders) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(output_folder(path), folder);
+    }
+    EXPECT_EQ(join_output_path(QStringLiteral("C:\\"), QStringLiteral("xL.gpx")), QStringLiteral("C:\\xL.gpx"));
+    EXPECT_EQ(join_output_path(QStringLiteral("C:"), QStringLiteral("xL.gpx")), QStringLiteral("C:xL.gpx"));
+    EXPECT_EQ(join_output_path(QStringLiteral("C:\\a"), QStringLiteral("xL.gpx")), QStringLiteral("C:\\a/xL.gpx"));
 }
 #endif
 
