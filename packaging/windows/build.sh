@@ -113,8 +113,8 @@ step "zip ($(du -m "$build/$name.zip" | cut -f1) MB)"
 
 # --- the installer -----------------------------------------------------------------
 nsi=$root/packaging/windows/installer.nsi
+rm -f "$build/$name-setup.exe"  # never a stale installer beside a new folder
 if [ -f "$nsi" ]; then
-  rm -f "$build/$name-setup.exe"
   makensis -V2 -DVERSION="$version" -DSRCDIR="$folder" -DOUTFILE="$build/$name-setup.exe" "$nsi"
   step "installer ($(du -m "$build/$name-setup.exe" | cut -f1) MB)"
 else
