@@ -195,8 +195,10 @@ stop_program
 mkdir -p "$out/windows-merged"
 mv "$drive/$map_rel"/*.gpx "$out/windows-merged/"
 
-# 3. The same window at 150 % (a HiDPI screen), for the eye: the screenshot is kept.
-export QT_SCALE_FACTOR=1.5
+# 3. The same window at Windows' 150 % (144 dots per inch), for the eye: the
+# screenshot is kept. (The window is then wider than this screen.)
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -w
 start_program navrik-hidpi.log
 clipboard "$win_map"
 key ctrl+v
@@ -207,7 +209,6 @@ key Return
 sleep 1
 shot 30-hidpi-150
 stop_program
-unset QT_SCALE_FACTOR
 rm -f "$drive/$map_rel"/*.gpx
 
 # --- the files -------------------------------------------------------------------------
