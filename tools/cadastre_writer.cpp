@@ -90,7 +90,7 @@ void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
     if (!driver)
         throw std::runtime_error("GDAL has no ESRI Shapefile driver");
-    remove_set(shp_path);
+    remove_set(std::filesystem::u8path(shp_path));
 
     DatasetPtr ds(driver->Create(shp_path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!ds)
@@ -103,7 +103,7 @@ void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64
     options.set("SHPT", "POLYGON");
     options.set("ENCODING", "");  // texts go in as CP949 bytes, unconverted and unmarked
     options.set("SPATIAL_INDEX", "NO");
-    const std::string layer_name = std::filesystem::path(shp_path).stem().string();
+    const std::string layer_name = std::filesystem::u8path(shp_path).stem().u8string();
     OGRLayer* layer = ds->CreateLayer(layer_name.c_str(), &srs, wkbPolygon, options.get());
     if (!layer)
         throw std::runtime_error("cannot create layer in " + shp_path + ": " + last_error());
@@ -166,7 +166,9 @@ void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64
         throw std::runtime_error("cannot write " + shp_path + ": " + last_error());
 
     // GDAL writes no .cpg without an encoding, but make sure no mark is left.
-    std::filesystem::path cpg = shp_path;
+    // The path is UTF-8, as GDAL takes it; a plain std::string would be read in the
+    // ANSI code page on Windows.
+    std::filesystem::path cpg = std::filesystem::u8path(shp_path);
     cpg.replace_extension(".cpg");
     std::error_code ec;
     std::filesystem::remove(cpg, ec);

@@ -1,43 +1,40 @@
 #include "cp949_text.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "cadastral/cp949_table.h"
+
 #include <stdexcept>
 
 namespace navrik::gen {
 
 namespace {
 
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from))
-    {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    ~IconvHandle() { iconv_close(cd_); }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
+// The code points of UTF-8 text that is known to be well formed (the generator's own).
+char32_t next_code_point(const std::string& s, std::size_t& i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t code = extra == 0 ? b : b & (0x3F >> extra);
+    if (i + std::size_t(extra) >= s.size())
+        throw std::runtime_error("text is not UTF-8: " + s);
+    for (int k = 1; k <= extra; ++k)
+        code = code << 6 | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
+    i += std::size_t(extra) + 1;
+    return code;
+}
 
 }  // namespace
 
 std::string utf8_to_cp949(const std::string& utf8)
 {
-    IconvHandle cd("CP949", "UTF-8");
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 4, '\0');
-    char* src = in.data();
-    std::size_t src_left = in.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    if (iconv(cd.get(), &src, &src_left, &dst, &dst_left) == std::size_t(-1))
-        throw std::runtime_error("text not representable in CP949: " + utf8);
-    out.resize(out.size() - dst_left);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t code = next_code_point(utf8, i);
+        const std::string bytes = cp949_bytes_of(code);
+        if (bytes.empty())
+            throw std::runtime_error("text not representable in CP949: " + utf8);
+        out += bytes;
+    }
     return out;
 }
 

@@ -4,8 +4,8 @@
 
 namespace navrik::gen {
 
-// UTF-8 to CP949 through iconv. Throws std::runtime_error when iconv lacks the
-// code page or the text has a character that CP949 cannot hold.
+// UTF-8 to CP949 through the program's own CP949 table. Throws std::runtime_error when
+// the text has a character that CP949 cannot hold.
 std::string utf8_to_cp949(const std::string& utf8);
 
 }  // namespace navrik::gen

@@ -3,6 +3,7 @@
 #include "app/accessible_pick.h"
 #include "app/dialogs.h"
 #include "app/parcel_list_view.h"
+#include "app/path_drop.h"
 #include "cadastral/shapefile_archive.h"
 #include "cadastral/whitespace.h"
 #include "common/app_info.h"
@@ -43,6 +44,10 @@ void App::_wire_events()
     connect(cmb_epsg, &QComboBox::activated, this, [this] { load_cadastral(); });
     connect(cmb_name, &QComboBox::activated, this, [this] { on_name_field_changed(); });
     shp_path_var.observe([this](const QString&) { _auto_load_after_shp_change(); });
+    // A map dragged from the file manager onto the window or the path entry is written
+    // like a path picked with "찾기".
+    for (QWidget* target : {static_cast<QWidget*>(this), static_cast<QWidget*>(ent_shp)})
+        accept_map_path_drops(target, [this](const QString& path) { shp_path_var.set(path); });
     _wire_preview();
     _wire_lot_list();
 }

@@ -1,8 +1,8 @@
 #include "app/gdal_proj_env.h"
 
-#include <QByteArray>
+#include "app/program_place.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace navrik {
@@ -57,21 +57,12 @@ GeodataEnv geodata_env_changes(const EnvLookup& env, const Packaging& packaging,
     return out;
 }
 
-QString executable_dir()
-{
-    // Linux names the running image here; no QCoreApplication is needed yet.
-    const QString target = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    if (target.isEmpty())
-        return {};
-    return QFileInfo(target).absolutePath();
-}
-
 Packaging detect_packaging(const QString& exe_dir, const ExistsFn& exists)
 {
     Packaging p;
     if (exe_dir.isEmpty())
         return p;
-    const QString resources = QDir::cleanPath(exe_dir + QStringLiteral("/../share/navrik"));
+    const QString resources = distribution_resource_dir(exe_dir);
     if (exists(resources + QStringLiteral("/navrik-distribution"))) {
         p.packaged = true;
         p.resource_dir = resources;
@@ -91,18 +82,11 @@ Packaging detect_packaging()
 
 void _set_gdal_proj_env()
 {
-    const EnvLookup env = [](const QString& name) -> std::optional<QString> {
-        const QByteArray key = name.toLatin1();
-        // qgetenv cannot tell an empty value from an absent one; qEnvironmentVariableIsSet can.
-        if (!qEnvironmentVariableIsSet(key.constData()))
-            return std::nullopt;
-        return QFile::decodeName(qgetenv(key.constData()));
-    };
-    const GeodataEnv changes = geodata_env_changes(env, detect_packaging(), path_exists);
+    const GeodataEnv changes = geodata_env_changes(environment_value, detect_packaging(), path_exists);
     if (changes.gdal_data)
-        qputenv("GDAL_DATA", QFile::encodeName(*changes.gdal_data));
+        set_environment_value(QStringLiteral("GDAL_DATA"), *changes.gdal_data);
     if (changes.proj_lib)
-        qputenv("PROJ_LIB", QFile::encodeName(*changes.proj_lib));
+        set_environment_value(QStringLiteral("PROJ_LIB"), *changes.proj_lib);
 }
 
 }  // namespace navrik

@@ -3,13 +3,17 @@
 // Where GDAL and PROJ find their data files, decided before either library starts.
 //
 // Packaged distribution: the program runs from one when the marker file
-//     <folder of the executable>/../share/navrik/navrik-distribution
+//     <resource directory>/navrik-distribution
 // exists. Only an install writes that marker (cmake --install, the .deb, the
-// tarball); the build tree has none, so an ordinary folder is never taken for a
-// distribution. Its resource directory is <folder of the executable>/../share/navrik:
+// tarball, the Windows folder and installer); the build tree has none, so an ordinary
+// folder is never taken for a distribution. The resource directory is
+// <folder of the executable>/../share/navrik (on Windows the executable's own folder,
+// see program_place.h):
 // it holds help.txt and, in the relocatable tarball, the distribution's own copies of
 // GDAL's and PROJ's data (gdal/, proj/). Where those folders are absent (the .deb),
 // the libraries keep the system's data.
+
+#include "app/program_place.h"
 
 #include <QString>
 #include <functional>
@@ -40,10 +44,6 @@ GeodataEnv geodata_env_changes(const EnvLookup& env, const Packaging& packaging,
 
 // The existence test of the start-up rules: any entry counts, a plain file too.
 bool path_exists(const QString& path);
-
-// The folder that holds the running executable, absolute with links resolved;
-// empty where the system does not tell.
-QString executable_dir();
 
 // Packaging facts of the running program (see the top of this file).
 Packaging detect_packaging();

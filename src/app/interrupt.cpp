@@ -1,6 +1,54 @@
 #include "app/interrupt.h"
 
 #include <QCoreApplication>
+
+#ifdef _WIN32
+
+#include <QMetaObject>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace navrik {
+namespace {
+
+// The handler runs on a thread the system starts for it; it may only post to the loop.
+QCoreApplication* g_app = nullptr;
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        QMetaObject::invokeMethod(g_app, &QCoreApplication::quit, Qt::QueuedConnection);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        // The system ends the process as soon as this returns: wait here instead, so
+        // that main returns the ordinary way (the system's own time limit still holds).
+        QMetaObject::invokeMethod(g_app, &QCoreApplication::quit, Qt::QueuedConnection);
+        ::Sleep(INFINITE);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+void quit_on_interrupt(QCoreApplication& app)
+{
+    g_app = &app;
+    ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+}  // namespace navrik
+
+#else  // POSIX
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -49,3 +97,5 @@ void quit_on_interrupt(QCoreApplication& app)
 }
 
 }  // namespace navrik
+
+#endif

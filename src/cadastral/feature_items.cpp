@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 namespace navrik {
 
@@ -141,12 +142,13 @@ Positions FeatureItems::find(const QString& key) const
     // never spans two keys unless a key holds a NUL itself; the bounds test catches that.
     const char* const base = pool.constData();
     const char* const end = base + pool.size();
+    const std::string_view pattern(needle.constData(), std::size_t(needle.size()));
     const char* from = base;
     while (from < end) {
-        const auto* hit = static_cast<const char*>(
-            memmem(from, std::size_t(end - from), needle.constData(), std::size_t(needle.size())));
-        if (!hit)
+        const std::size_t offset = std::string_view(from, std::size_t(end - from)).find(pattern);
+        if (offset == std::string_view::npos)
             break;
+        const char* const hit = from + offset;
         const auto at = std::uint64_t(hit - base);
         const auto key_of = std::upper_bound(ends.begin(), ends.end(), std::uint32_t(at));
         if (key_of == ends.end())

@@ -1,17 +1,12 @@
 #include "cadastral/text_decoding.h"
 
-#include "common/error.h"
+#include "cadastral/cp949_table.h"
 
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <iconv.h>
 
 namespace navrik {
 
 namespace {
-
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 bool is_ascii(QByteArrayView bytes) noexcept
 {
@@ -19,6 +14,21 @@ bool is_ascii(QByteArrayView bytes) noexcept
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
+}
+
+// Appends the UTF-8 form of a code point below U+10000.
+void append_utf8_of(char16_t code, QByteArray& out)
+{
+    if (code < 0x80) {
+        out.append(char(code));
+    } else if (code < 0x800) {
+        out.append(char(0xC0 | (code >> 6)));
+        out.append(char(0x80 | (code & 0x3F)));
+    } else {
+        out.append(char(0xE0 | (code >> 12)));
+        out.append(char(0x80 | ((code >> 6) & 0x3F)));
+        out.append(char(0x80 | (code & 0x3F)));
+    }
 }
 
 }  // namespace
@@ -77,21 +87,7 @@ QString text_of_utf8(QByteArrayView utf8)
     return decoder.decode(utf8);
 }
 
-StrictDecoder::StrictDecoder(TextEncoding enc) : enc_(enc)
-{
-    if (enc_ == TextEncoding::Utf8)
-        return;
-    iconv_t cd = iconv_open("UTF-8", "CP949");
-    if (cd == kNoConverter)
-        throw Error(QStringLiteral("CP949 변환기를 열 수 없습니다."));
-    cd_ = cd;
-}
-
-StrictDecoder::~StrictDecoder()
-{
-    if (cd_)
-        iconv_close(static_cast<iconv_t>(cd_));
-}
+StrictDecoder::StrictDecoder(TextEncoding enc) : enc_(enc) {}
 
 bool StrictDecoder::append_utf8(QByteArrayView bytes, QByteArray& out)
 {
@@ -107,34 +103,20 @@ bool StrictDecoder::append_utf8(QByteArrayView bytes, QByteArray& out)
         return true;
     }
 
-    auto cd = static_cast<iconv_t>(cd_);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // stateless, but start clean anyway
-
     const qsizetype start = out.size();
     // A CP949 character of one or two bytes becomes at most three UTF-8 bytes.
-    qsizetype room = bytes.size() * 2 + 4;
-    out.resize(start + room);
-
-    char* in = const_cast<char*>(bytes.data());
-    size_t in_left = size_t(bytes.size());
-    qsizetype written = 0;
-    while (in_left > 0) {
-        char* dst = out.data() + start + written;
-        size_t out_left = size_t(room - written);
-        const size_t rc = iconv(cd, &in, &in_left, &dst, &out_left);
-        written = (dst - out.data()) - start;
-        if (rc != size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            room = room * 2;
-            out.resize(start + room);
-            continue;
+    out.reserve(start + bytes.size() * 2 + 4);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const Cp949Char c = cp949_char_at(p, end);
+        if (c.status != Cp949Char::Ok) {
+            out.truncate(start);
+            return false;
         }
-        // EILSEQ: a sequence that CP949 does not define; EINVAL: cut off at the end.
-        out.truncate(start);
-        return false;
+        append_utf8_of(c.code, out);
+        p += c.length;
     }
-    out.truncate(start + written);
     return true;
 }
 
@@ -158,55 +140,25 @@ std::optional<QString> decode_strict(QByteArrayView bytes, TextEncoding enc)
     return text_of_utf8(utf8);
 }
 
-namespace {
-
-// An iconv conversion handle, closed with its owner.
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~IconvHandle()
-    {
-        if (ok())
-            iconv_close(handle_);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool ok() const { return handle_ != kNoConverter; }
-    iconv_t get() const { return handle_; }
-
-private:
-    iconv_t handle_;
-};
-
-}  // namespace
-
 QString decode_cp949_replacing(QByteArrayView bytes)
 {
-    IconvHandle cd("UTF-8", "CP949");
-    if (!cd.ok())
-        return QString(bytes.size(), QChar::ReplacementCharacter);
-    QByteArray out;
-    out.reserve(bytes.size() * 3 / 2 + 16);
-    const QByteArray replacement = QStringLiteral("\uFFFD").toUtf8();
-    char* in = const_cast<char*>(bytes.data());
-    size_t in_left = size_t(bytes.size());
-    char buffer[4096];
-    while (in_left > 0) {
-        char* dst = buffer;
-        size_t dst_left = sizeof buffer;
-        const size_t rc = iconv(cd.get(), &in, &in_left, &dst, &dst_left);
-        out.append(buffer, dst - buffer);
-        if (rc != size_t(-1))
-            break;
-        if (errno == E2BIG)
-            continue;
-        out.append(replacement);
-        if (errno == EINVAL)  // a lead byte with nothing after it
-            break;
-        ++in;  // EILSEQ: drop one byte and go on from the next
-        --in_left;
+    QString out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const Cp949Char c = cp949_char_at(p, end);
+        if (c.status == Cp949Char::Ok) {
+            out.append(QChar(c.code));
+            p += c.length;
+        } else {
+            out.append(QChar::ReplacementCharacter);
+            if (c.status == Cp949Char::Truncated)  // a lead byte with nothing after it
+                break;
+            ++p;  // drop one byte and go on from the next
+        }
     }
-    return QString::fromUtf8(out);
+    return out;
 }
 
 }  // namespace navrik

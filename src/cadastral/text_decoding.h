@@ -24,14 +24,13 @@ bool is_valid_utf8(QByteArrayView bytes) noexcept;
 // (QString::fromUtf8 would drop it as a byte-order mark).
 QString text_of_utf8(QByteArrayView utf8);
 
-// Converts byte strings from one encoding to UTF-8. Keeps its iconv handle open
-// between calls, which matters when millions of values are decoded. Not copyable;
-// one decoder per thread.
+// Converts byte strings from one encoding to UTF-8, reusing its scratch room between
+// calls, which matters when millions of values are decoded. CP949 is read through
+// cp949_table.h. Not copyable; one decoder per thread.
 class StrictDecoder {
 public:
-    // Throws Error when the C library offers no converter for the encoding.
     explicit StrictDecoder(TextEncoding enc);
-    ~StrictDecoder();
+    ~StrictDecoder() = default;
     StrictDecoder(const StrictDecoder&) = delete;
     StrictDecoder& operator=(const StrictDecoder&) = delete;
 
@@ -47,11 +46,10 @@ public:
 private:
     TextEncoding enc_;
     QByteArray scratch_;
-    void* cd_ = nullptr;  // iconv_t, only for CP949
 };
 
 // The text that `bytes` stands for in `enc`, or nothing when any part of it is
-// invalid there. Never throws for bad input (only when the C library lacks CP949).
+// invalid there. Never throws.
 std::optional<QString> decode_strict(QByteArrayView bytes, TextEncoding enc);
 
 // CP949 with every sequence that it does not define replaced by U+FFFD: for text

@@ -1,13 +1,46 @@
 #include "gpx/output_path.h"
 
+#include <algorithm>
+
 namespace navrik {
+
+namespace {
+
+// Windows takes both slashes as separators and a drive ("C:") as the start of a path.
+#ifdef _WIN32
+bool is_separator(QChar c)
+{
+    return c == u'/' || c == u'\\';
+}
+qsizetype drive_length(const QString& path)
+{
+    return path.size() >= 2 && path[1] == u':' && path[0].isLetter() ? 2 : 0;
+}
+#else
+bool is_separator(QChar c)
+{
+    return c == u'/';
+}
+qsizetype drive_length(const QString&)
+{
+    return 0;
+}
+#endif
+
+}  // namespace
 
 QString output_folder(const QString& path)
 {
-    QString head = path.left(path.lastIndexOf(u'/') + 1);
-    const bool only_slashes = head.count(u'/') == head.size();
-    if (!only_slashes) {
-        while (head.endsWith(u'/'))
+    const qsizetype drive = drive_length(path);
+    qsizetype cut = path.size() - 1;
+    while (cut >= drive && !is_separator(path[cut]))
+        --cut;
+    QString head = path.left(std::max(cut + 1, drive));
+    bool only_separators = true;
+    for (qsizetype i = drive; i < head.size(); ++i)
+        only_separators = only_separators && is_separator(head[i]);
+    if (!only_separators) {
+        while (!head.isEmpty() && is_separator(head.back()))
             head.chop(1);
     }
     return head;
@@ -17,7 +50,7 @@ QString join_output_path(const QString& folder, const QString& name)
 {
     if (folder.isEmpty())
         return name;
-    if (folder.endsWith(u'/'))
+    if (is_separator(folder.back()) || folder.size() == drive_length(folder))
         return folder + name;
     return folder + u'/' + name;
 }

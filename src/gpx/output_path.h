@@ -4,9 +4,9 @@
 
 namespace navrik {
 
-// The folder part of a path text, as POSIX dirname-style splitting gives it: the text
-// before the last "/", without trailing slashes unless only the root remains; empty
-// when there is no "/" at all.
+// The folder part of a path text, as dirname-style splitting gives it: the text before
+// the last "/", without trailing slashes unless only the root remains; empty when there
+// is no "/" at all. On Windows "\\" separates too and a drive ("C:") is kept as a root.
 QString output_folder(const QString& path);
 
 // `name` inside `folder`; just `name` when the folder is empty (relative to the

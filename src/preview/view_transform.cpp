@@ -14,7 +14,8 @@ namespace {
 constexpr double kA = 6378137.0;
 constexpr double kF = 1 / 298.257223563;
 constexpr double kE2 = kF * (2 - kF);
-constexpr double kDegree = M_PI / 180.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180.0;
 
 void metres_per_degree(double lat, double& along_parallel, double& along_meridian)
 {

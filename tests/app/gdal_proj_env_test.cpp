@@ -94,6 +94,9 @@ TEST(GeodataEnv, PlainFileNamedGdalCountsAsExisting)
 
 TEST(GeodataEnv, DistributionIsRecognisedByItsMarkerOnly)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the marker beside the program: WindowsDistributionIsTheProgramsFolder";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QDir root(dir.path());
@@ -114,12 +117,40 @@ TEST(GeodataEnv, DistributionIsRecognisedByItsMarkerOnly)
     EXPECT_FALSE(detect_packaging(QString(), path_exists).packaged);
 }
 
+TEST(GeodataEnv, WindowsDistributionIsTheProgramsFolder)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "the Unix layout is DistributionIsRecognisedByItsMarkerOnly";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("NAVRIK 지적도/share/navrik")));
+    const QString program = root.filePath(QStringLiteral("NAVRIK 지적도"));
+    QFile elsewhere(root.filePath(QStringLiteral("NAVRIK 지적도/share/navrik/navrik-distribution")));
+    ASSERT_TRUE(elsewhere.open(QIODevice::WriteOnly));
+    elsewhere.close();
+    // The Unix place of the marker means nothing here.
+    EXPECT_FALSE(detect_packaging(program, path_exists).packaged);
+
+    QFile marker(QDir(program).filePath(QStringLiteral("navrik-distribution")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const Packaging p = detect_packaging(program, path_exists);
+    EXPECT_TRUE(p.packaged);
+    EXPECT_EQ(p.resource_dir, program);
+}
+
 TEST(GeodataEnv, ExecutableDirIsThisProgramsFolder)
 {
     const QString dir = executable_dir();
     ASSERT_FALSE(dir.isEmpty());
     EXPECT_TRUE(QDir::isAbsolutePath(dir));
+#ifdef _WIN32
+    EXPECT_TRUE(QFile::exists(QDir(dir).filePath("test_app.exe")));
+#else
     EXPECT_TRUE(QFile::exists(QDir(dir).filePath("test_app")));
+#endif
 }
 
 }  // namespace

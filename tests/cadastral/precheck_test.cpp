@@ -82,8 +82,11 @@ TEST_F(Precheck, MissingSidecarsAreListedDbfFirst)
         if (c.shx)
             QFile(set.filePath(QStringLiteral("a.shx"))).open(QIODevice::WriteOnly);
         // A sidecar named in capitals does not count: the names are formed in lower case.
+        // (Windows' file names ignore case: there a.DBF is a.dbf.)
+#ifndef _WIN32
         if (!c.dbf)
             QFile(set.filePath(QStringLiteral("a.DBF"))).open(QIODevice::WriteOnly);
+#endif
 
         const LoadPrecheck r = precheck_shapefile_set(shp, QStringLiteral("AUTO"));
         EXPECT_EQ(r.next, LoadPrecheck::Next::Stop);
@@ -99,7 +102,9 @@ TEST_F(Precheck, PrjIsRequiredOnlyForAuto)
     const QString shp = touch(QStringLiteral("a.shp"));
     touch(QStringLiteral("a.dbf"));
     touch(QStringLiteral("a.shx"));
+#ifndef _WIN32
     touch(QStringLiteral("a.PRJ"));  // wrong case: still no .prj
+#endif
 
     const LoadPrecheck refused = precheck_shapefile_set(shp, QStringLiteral("AUTO"));
     EXPECT_EQ(refused.next, LoadPrecheck::Next::Stop);

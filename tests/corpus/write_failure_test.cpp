@@ -18,15 +18,40 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#ifdef __linux__
 #include <sys/mount.h>
+#endif
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace navrik::test {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
+#ifdef _WIN32
+// The system's text for what Windows reports where POSIX says `error`.
+QString system_message(int error)
+{
+    const DWORD code = error == ENOENT ? ERROR_PATH_NOT_FOUND : DWORD(error);
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                         | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const QString message = QString::fromWCharArray(text, int(n)).trimmed();
+    ::LocalFree(text);
+    return message;
+}
+#else
 QString system_message(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+#endif
 
 // A parcel near Seoul whose outline has `vertices` points on a small circle, so its
 // GPX files are as large as needed; at bend angle 12 every vertex is a corner.
@@ -34,7 +59,7 @@ FeatureItem circle_parcel(const QString& name, int vertices)
 {
     std::vector<std::pair<double, double>> ring;
     for (int i = 0; i < vertices; ++i) {
-        const double a = 2.0 * M_PI * i / vertices;
+        const double a = 2.0 * kPi * i / vertices;
         ring.emplace_back(127.0 + 0.001 * std::cos(a), 37.5 + 0.001 * std::sin(a));
     }
     ring.push_back(ring.front());
@@ -84,6 +109,7 @@ void expect_outer_failure(const Outcome& outcome, const QString& message)
     EXPECT_TRUE(outcome.box->text.contains(message)) << outcome.box->text.toStdString();
 }
 
+#ifdef __linux__
 // A tmpfs of its own, mounted over a temporary folder for the test's life. Needs
 // root (CAP_SYS_ADMIN); elsewhere the test is skipped with the reason.
 class MountedFolder : public testing::Test {
@@ -161,6 +187,8 @@ TEST_F(MountedFolder, ReadOnlyFileSystemFailsEveryFileWithTheSystemMessage)
     EXPECT_EQ(read_file(earlier), QByteArray("an earlier export"));
     EXPECT_EQ(folder_entries(dir.path()), QStringList{"1P.gpx"});
 }
+
+#endif  // __linux__
 
 // The map's folder is deleted while its parcels are still listed; the save must not
 // make the folder again, and says why it failed.

@@ -10,10 +10,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <limits>
+// Resource limits and permission bits are POSIX matters; Windows has its own tests
+// (write_gpx_file_windows_test.cpp).
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace navrik {
 namespace {
@@ -111,6 +115,7 @@ TEST(WriteGpxFile, FileSystemFailuresCarryTheSystemMessageAndCreateNothing)
               (QStringList{"plain", "taken.gpx"}));
 }
 
+#ifndef _WIN32
 // A write that breaks off half way (here: the file size limit) keeps the earlier file
 // whole and leaves no partial or temporary file behind.
 TEST(WriteGpxFile, BrokenWriteKeepsTheEarlierFile)
@@ -161,6 +166,8 @@ TEST(WriteGpxFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirPermissions)
     write_gpx_file(kept, doc);
     EXPECT_EQ(mode_of(kept), 0604u);
 }
+
+#endif
 
 TEST(WriteGpxFile, NamesWithCharactersXmlCannotCarry)
 {

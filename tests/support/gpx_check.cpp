@@ -12,8 +12,53 @@
 
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QXmlStreamReader>
+#endif
+
 namespace navrik::test {
 
+#ifdef _WIN32
+// Windows has no xmllint, and the Windows GDAL here has no GPX driver (it needs expat):
+// every file checked is copied to NAVRIK_TEST_GPX_EXPORT, where packaging/windows/test.sh
+// validates it against the schema and opens it with GDAL on the build machine. Without
+// that folder the check fails, so a run outside test.sh cannot pass unchecked.
+namespace {
+
+bool export_for_checking(const QString& path, QString& why)
+{
+    const QString folder = qEnvironmentVariable("NAVRIK_TEST_GPX_EXPORT");
+    if (folder.isEmpty()) {
+        why = QStringLiteral("NAVRIK_TEST_GPX_EXPORT is not set: nothing can check this file here");
+        return false;
+    }
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("%1-%2-%3")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(counter.fetchAndAddRelaxed(1), 6, 10, QLatin1Char('0'))
+                             .arg(QFileInfo(path).fileName());
+    if (!QDir().mkpath(folder) || !QFile::copy(path, QDir(folder).filePath(name))) {
+        why = QStringLiteral("cannot copy to ") + folder;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SchemaCheck validate_gpx(const QString& path)
+{
+    QString why;
+    if (!QFileInfo(path).isFile())
+        return SchemaCheck{false, QStringLiteral("no such file: ") + path};
+    if (!export_for_checking(path, why))
+        return SchemaCheck{false, why};
+    return SchemaCheck{true, QString()};
+}
+#else
 SchemaCheck validate_gpx(const QString& path)
 {
     QProcess xmllint;
@@ -27,7 +72,9 @@ SchemaCheck validate_gpx(const QString& path)
     const bool valid = xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0;
     return SchemaCheck{valid, output};
 }
+#endif
 
+#ifndef _WIN32
 namespace {
 
 void read_waypoints(OGRLayer* layer, ReadGpx& out)
@@ -60,7 +107,64 @@ void read_tracks(OGRLayer* layer, ReadGpx& out)
 }
 
 }  // namespace
+#endif
 
+#ifdef _WIN32
+// The same layers read with Qt's XML reader; the file itself goes to GDAL on the build
+// machine (see validate_gpx).
+ReadGpx read_gpx(const QString& path)
+{
+    QString why;
+    if (!export_for_checking(path, why))
+        throw std::runtime_error(why.toStdString());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot open as GPX: " + path.toStdString());
+    QXmlStreamReader xml(&file);
+    ReadGpx out;
+    auto coordinate = [&](const char* name) {
+        bool ok = false;
+        const double value = xml.attributes().value(QLatin1String(name)).toDouble(&ok);
+        if (!ok)
+            throw std::runtime_error("a point without " + std::string(name));
+        return value;
+    };
+    ReadWaypoint* waypoint = nullptr;
+    ReadTrack* track = nullptr;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("wpt"))
+                waypoint = nullptr;
+            else if (xml.name() == QLatin1String("trk"))
+                track = nullptr;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("wpt")) {
+            waypoint = &out.waypoints.emplace_back(ReadWaypoint{coordinate("lat"), coordinate("lon"), QString()});
+        } else if (name == QLatin1String("trk")) {
+            track = &out.tracks.emplace_back();
+        } else if (name == QLatin1String("trkseg") && track) {
+            track->segments.emplace_back();
+        } else if (name == QLatin1String("trkpt") && track && !track->segments.empty()) {
+            track->segments.back().emplace_back(coordinate("lat"), coordinate("lon"));
+        } else if (name == QLatin1String("name") && (waypoint || (track && track->segments.empty()))) {
+            // readElementText leaves the reader on </name>, which the loop then passes.
+            const QString text = xml.readElementText();
+            if (waypoint)
+                waypoint->name = text;
+            else
+                track->name = text;
+        }
+    }
+    if (xml.hasError())
+        throw std::runtime_error("not well-formed GPX: " + xml.errorString().toStdString());
+    return out;
+}
+#else
 ReadGpx read_gpx(const QString& path)
 {
     GDALAllRegister();
@@ -77,6 +181,7 @@ ReadGpx read_gpx(const QString& path)
         read_tracks(layer, out);
     return out;
 }
+#endif
 
 }  // namespace navrik::test
 

@@ -7,8 +7,8 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
-#include <cerrno>
-#include <iconv.h>
+#include "cadastral/cp949_table.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -20,10 +20,6 @@ struct DatasetCloser {
     void operator()(GDALDataset* ds) const { GDALClose(GDALDataset::ToHandle(ds)); }
 };
 using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
-
-struct IconvCloser {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -155,20 +151,14 @@ QByteArray encode_text(const QString& text, TextEncoding enc)
     const QByteArray utf8 = text.toUtf8();
     if (enc == TextEncoding::Utf8)
         return utf8;
-    std::unique_ptr<void, IconvCloser> cd(iconv_open("CP949", "UTF-8"));
-    if (cd.get() == reinterpret_cast<void*>(-1)) {
-        cd.release();
-        throw std::runtime_error("shapefile fixture: no CP949 converter");
+    QByteArray out;
+    for (const char32_t code : text.toUcs4()) {
+        const std::string bytes = cp949_bytes_of(code);
+        if (bytes.empty())
+            throw std::runtime_error("shapefile fixture: not representable in CP949: " +
+                                     text.toStdString());
+        out.append(bytes.data(), qsizetype(bytes.size()));
     }
-    QByteArray out(utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t in_left = size_t(utf8.size());
-    char* dst = out.data();
-    size_t out_left = size_t(out.size());
-    if (iconv(static_cast<iconv_t>(cd.get()), &in, &in_left, &dst, &out_left) == size_t(-1))
-        throw std::runtime_error("shapefile fixture: not representable in CP949: " +
-                                 text.toStdString());
-    out.truncate(dst - out.data());
     return out;
 }
 

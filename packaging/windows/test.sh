@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Tests the Windows build (packaging/windows/build.sh first) under Wine:
+#
+#  1. every test program of build-win64/bin (the core tests, the damaged-input corpus
+#     and the window tests on Qt's offscreen platform) in a fresh Wine prefix without
+#     a Z: drive, so nothing of this machine can stand in for a missing file; every GPX
+#     file they check is then validated here with xmllint and opened with GDAL;
+#  2. the real window (packaging/windows/real_window.sh): the installer run with /S in
+#     another fresh prefix without Z:, navrik.exe started under Xvfb with GDAL_DATA and
+#     PROJ_LIB unset, a CP949 map in a folder whose path holds Hangul and spaces loaded,
+#     searched, added and saved both ways, the files compared byte for byte with the
+#     Linux build's (build/bin/navrik_export_gpx).
+#
+#   packaging/windows/test.sh [OUT_DIR]     (logs and screenshots; default build-win64/test)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+started=$SECONDS
+build=$root/build-win64
+out=${1:-$build/test}
+step_started=$SECONDS
+step() { printf 'test-win64: %-44s %4ss\n' "$1" "$(( SECONDS - step_started ))"; step_started=$SECONDS; }
+
+NAVRIK_SETUP_EXTRA="${NAVRIK_SETUP_EXTRA:-} $(tr '\n' ' ' <"$root/packaging/windows/host-packages.txt")" \
+  bash "$root/scripts/setup.sh"
+# shellcheck source=find_prefix.sh
+source "$root/packaging/windows/find_prefix.sh"
+prefix=$(navrik_win64_prefix)
+[ -x "$build/bin/navrik.exe" ] || { echo "test-win64: no build-win64/bin/navrik.exe: run packaging/windows/build.sh" >&2; exit 1; }
+rm -rf "$out"
+mkdir -p "$out"
+xsd=$(cd "$root/.." && pwd)/shared/gpx/gpx-1.1.xsd
+[ -f "$xsd" ] || { echo "test-win64: no GPX schema at $xsd" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/navrik-wine.XXXXXX)
+cleanup() {
+  local rc=$?
+  WINEPREFIX=$work/wine wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+  exit $rc
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/wine
+unset GDAL_DATA PROJ_LIB PROJ_DATA DISPLAY
+
+# A fresh prefix whose only drive is C: (the Z: drive would show the whole machine).
+wineboot -i >/dev/null 2>&1
+wineserver -w
+rm -f "$WINEPREFIX/dosdevices/z:"
+drive=$WINEPREFIX/drive_c
+step "fresh Wine prefix without Z:"
+
+# --- 1. the test programs -------------------------------------------------------
+tests=$drive/navrik-tests
+mkdir -p "$tests/platforms" "$tests/share"
+cp "$build"/bin/test_*.exe "$tests/"
+cp "$prefix"/deps/bin/*.dll "$prefix"/qt/bin/*.dll "$tests/"
+cp "$prefix/deps/bin/gdaltransform.exe" "$tests/"  # the tests' independent transform
+cp "$prefix/qt/plugins/platforms/qoffscreen.dll" "$tests/platforms/"
+cp -r "$prefix/deps/share/gdal" "$prefix/deps/share/proj" "$tests/share/"
+# Files the tests name by their source-tree path: a Unix absolute path is read on
+# Windows from the root of the current drive.
+mkdir -p "$drive$root/resources"
+cp "$root/resources/legal-dong-codes.tsv" "$root/resources/help.txt" "$drive$root/resources/"
+export GDAL_DATA='C:\navrik-tests\share\gdal' PROJ_LIB='C:\navrik-tests\share\proj'
+export QT_QPA_PLATFORM=offscreen NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
+step "test programs copied into C:"
+
+# Two window tests measure what depends on the system's fonts and drawing, which differ
+# under Wine: the window's least width (the 입력좌표계 drop-down asks for its longest entry,
+# wider there than 900 pixels allow) and a neighbour's thin grey outline found by its pixels.
+# They run on Linux; here they are named, not hidden.
+not_here='PlainText.MarkupInDataIsShownLiterally:Preview.DrawsTheParcelItsHoleItsCornersAndItsNeighbours'
+echo "test-win64: not run under Wine (fonts and drawing differ): ${not_here//:/, }"
+
+failed=()
+cd "$tests"
+for exe in test_*.exe; do
+  name=${exe%.exe}
+  log=$out/$name.log
+  t0=$SECONDS
+  filter=()
+  [ "$name" = test_app ] && filter=(--gtest_filter="-$not_here")
+  if wine "C:\\navrik-tests\\$exe" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1; then
+    printf 'test-win64:   %-16s %s (%ss)\n' "$name" "$(grep -E '^\[  PASSED' "$log" | tr -d '\r' | head -n 1)" "$(( SECONDS - t0 ))"
+  else
+    tr -d '\r' <"$log" | grep -vE '^\[ +(OK|RUN) ' | tail -n 60
+    echo "test-win64: $name FAILED (log: $log)"
+    failed+=("$name")
+  fi
+done
+cd "$root"
+step "test programs under Wine"
+
+# The GPX files the tests checked, validated where the validators are: the schema in
+# one xmllint run, GDAL's GPX driver file by file.
+exported=$drive/navrik-gpx
+files=()
+[ -d "$exported" ] && mapfile -d '' files < <(find "$exported" -name '*.gpx' -print0)
+bad=0
+if [ ${#files[@]} -eq 0 ]; then
+  echo "test-win64: the test programs exported no GPX file" >&2
+  bad=1
+else
+  if ! xmllint --noout --nonet --schema "$xsd" "${files[@]}" >"$out/xmllint.log" 2>&1; then
+    grep -v ' validates$' "$out/xmllint.log" | head -n 40
+    echo "test-win64: GPX files that do not validate (log: $out/xmllint.log)"
+    bad=1
+  fi
+  printf '%s\0' "${files[@]}" |
+    xargs -0 -n 8 -P 2 sh -c 'for f; do ogrinfo -ro -q "$f" >/dev/null 2>&1 || echo "$f"; done' _ >"$out/gdal-unreadable.txt"
+  if [ -s "$out/gdal-unreadable.txt" ]; then
+    echo "test-win64: GPX files GDAL cannot read:"; cat "$out/gdal-unreadable.txt"
+    bad=1
+  fi
+fi
+echo "test-win64: ${#files[@]} GPX files from the test programs checked with xmllint and GDAL"
+[ "$bad" -eq 0 ] || failed+=("gpx-validation")
+step "GPX validation"
+wineserver -k >/dev/null 2>&1 || true
+
+# --- 2. the real window --------------------------------------------------------------
+if ! bash "$root/packaging/windows/real_window.sh" "$out/real-window"; then
+  failed+=("real-window")
+fi
+step "real window"
+
+echo "test-win64: ${#failed[@]} failed${failed[*]:+: ${failed[*]}}; $(( SECONDS - started ))s in all"
+[ ${#failed[@]} -eq 0 ]

@@ -1,0 +1,162 @@
+// Writes src/cadastral/cp949_table.cpp: every one- and two-byte sequence of CP949 as the
+// C library's converter (glibc iconv) reads it. The program decodes CP949 through that
+// table on every system, so a .dbf gives the same texts and the same refusals wherever
+// it is read; tests/cadastral/cp949_table_test.cpp checks the table against iconv.
+//
+//   navrik_make_cp949_table > src/cadastral/cp949_table.cpp
+//
+// Linux only (it needs iconv); the table it writes is committed.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iconv.h>
+#include <string>
+
+namespace {
+
+struct Result {
+    enum Kind { Char, Invalid, Truncated } kind = Invalid;
+    unsigned code = 0;  // the code point, for Char
+    std::size_t used = 0;
+};
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "navrik_make_cp949_table: %s\n", why.c_str());
+    std::exit(1);
+}
+
+unsigned code_of_utf8(const unsigned char* s, std::size_t n)
+{
+    if (n == 1 && s[0] < 0x80)
+        return s[0];
+    if (n == 2 && (s[0] & 0xE0) == 0xC0)
+        return (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
+    if (n == 3 && (s[0] & 0xF0) == 0xE0)
+        return (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+    fail("a CP949 character outside the Basic Multilingual Plane or more than one character");
+}
+
+// One conversion of exactly these bytes, from a clean state.
+Result convert(iconv_t cd, const unsigned char* bytes, std::size_t n)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in_buf[2];
+    for (std::size_t i = 0; i < n; ++i)
+        in_buf[i] = char(bytes[i]);
+    char out_buf[16];
+    char* in = in_buf;
+    std::size_t in_left = n;
+    char* out = out_buf;
+    std::size_t out_left = sizeof out_buf;
+    const std::size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
+    const int error = errno;
+    const std::size_t produced = sizeof out_buf - out_left;
+    Result r;
+    r.used = n - in_left;
+    if (rc != std::size_t(-1)) {
+        if (in_left != 0)
+            fail("iconv stopped without an error");
+        r.kind = Result::Char;
+        r.code = code_of_utf8(reinterpret_cast<unsigned char*>(out_buf), produced);
+        return r;
+    }
+    // A refusal stops before the sequence, or (glibc, for the pair 0xA2 0xE8, which
+    // KS X 1001 reserves but maps to nothing) just after the whole of it; either way the
+    // pair is no character. Anything else would not fit the table.
+    if (produced != 0 || (r.used != 0 && r.used != n) || (r.used == n && error != EILSEQ))
+        fail("iconv consumed part of a sequence it refused");
+    r.used = 0;
+    if (error == EILSEQ)
+        r.kind = Result::Invalid;
+    else if (error == EINVAL)
+        r.kind = Result::Truncated;
+    else
+        fail("unexpected iconv error");
+    return r;
+}
+
+}  // namespace
+
+int main()
+{
+    iconv_t cd = iconv_open("UTF-8", "CP949");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        fail("the C library has no CP949 converter");
+
+    unsigned single[128];
+    bool lead[128];
+    for (unsigned b = 0; b < 256; ++b) {
+        const unsigned char byte = static_cast<unsigned char>(b);
+        const Result r = convert(cd, &byte, 1);
+        if (b < 0x80) {
+            if (r.kind != Result::Char || r.code != b)
+                fail("CP949 does not keep ASCII as it is");
+            continue;
+        }
+        lead[b - 0x80] = r.kind == Result::Truncated;
+        single[b - 0x80] = r.kind == Result::Char ? r.code : r.kind == Result::Truncated ? 0xFFFF : 0;
+        if (r.kind == Result::Char && (r.code == 0 || r.code == 0xFFFF))
+            fail("a single byte with a code point the table cannot hold");
+    }
+
+    static unsigned pairs[128][256];
+    for (unsigned l = 0x80; l < 0x100; ++l) {
+        for (unsigned t = 0; t < 0x100; ++t) {
+            const unsigned char bytes[2] = {static_cast<unsigned char>(l), static_cast<unsigned char>(t)};
+            const Result r = convert(cd, bytes, 2);
+            unsigned code = 0;
+            if (!lead[l - 0x80]) {
+                // Not a lead byte: the pair is that byte alone, then the next one.
+                const bool first_ok = single[l - 0x80] != 0;
+                if (first_ok ? r.kind == Result::Invalid : r.kind != Result::Invalid)
+                    fail("a non-lead byte that reads differently before another byte");
+            } else if (r.kind == Result::Char) {
+                if (r.used != 2 || r.code == 0 || r.code == 0xFFFF)
+                    fail("a two-byte character the table cannot hold");
+                code = r.code;
+                if ((t < 0x41 || t > 0xFE) && code != 0)
+                    fail("a second byte outside 0x41..0xFE");
+            } else if (r.kind != Result::Invalid) {
+                fail("a lead byte and a second byte that iconv reads as cut off");
+            }
+            pairs[l - 0x80][t] = code;
+        }
+    }
+    iconv_close(cd);
+
+    std::printf(
+        "// Generated by tools/make_cp949_table.cpp from the C library's CP949 converter\n"
+        "// (glibc iconv); do not edit. tests/cadastral/cp949_table_test.cpp keeps it honest.\n"
+        "\n"
+        "#include \"cadastral/cp949_table.h\"\n"
+        "\n"
+        "namespace navrik::cp949_data {\n"
+        "\n"
+        "// Byte 0x80 + i alone: kLeadByte when a second byte must follow, 0 when it is no\n"
+        "// character, else its code point.\n"
+        "const char16_t kSingle[128] = {\n");
+    for (unsigned i = 0; i < 128; ++i)
+        std::printf("%s0x%04X,%s", i % 12 == 0 ? "    " : " ", single[i], i % 12 == 11 || i == 127 ? "\n" : "");
+    std::printf(
+        "};\n"
+        "\n"
+        "// Lead byte 0x81 + i and second byte 0x41 + j: the code point, 0 where the pair is no\n"
+        "// character.\n"
+        "const char16_t kPairs[126][190] = {\n");
+    for (unsigned l = 0x81; l < 0xFF; ++l) {
+        std::printf("    {  // 0x%02X\n", l);
+        for (unsigned t = 0x41; t < 0xFF; ++t) {
+            const unsigned j = t - 0x41;
+            std::printf("%s0x%04X,%s", j % 12 == 0 ? "        " : " ", pairs[l - 0x80][t],
+                        j % 12 == 11 || t == 0xFE ? "\n" : "");
+        }
+        std::printf("    },\n");
+    }
+    std::printf("};\n\n}  // namespace navrik::cp949_data\n");
+    // The layout above assumes that every lead byte lies in 0x81..0xFE.
+    if (lead[0] || lead[127])
+        fail("a lead byte outside 0x81..0xFE");
+    return 0;
+}
