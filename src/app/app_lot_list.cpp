@@ -29,7 +29,7 @@ void App::_wire_lot_list()
     paste->setObjectName(QStringLiteral("act_paste_lot_list"));
     auto* open = new QAction(QStringLiteral("지번 목록 파일 열기…"), lst_right);
     open->setObjectName(QStringLiteral("act_open_lot_list"));
-    // The keys work in the list itself (a row's menu keeps to the row); the menu shows them.
+    // The keys work in the list itself; the menu shows them.
     paste->setShortcut(QKeySequence::Paste);
     open->setShortcut(QKeySequence::Open);
     connect(paste, &QAction::triggered, this, &App::on_paste_lot_list);

@@ -67,7 +67,7 @@ void ParcelListView::show_row_menu(int row, const QPoint& global)
     QAction* preview = menu->addAction(QStringLiteral("미리보기"));
     preview->setEnabled(row >= 0);
     connect(preview, &QAction::triggered, this, [this, row] { Q_EMIT preview_requested(row); });
-    if (row < 0 && !list_actions_.isEmpty()) {
+    if (!list_actions_.isEmpty()) {
         menu->addSeparator();
         menu->addActions(list_actions_);
     }

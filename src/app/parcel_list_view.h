@@ -22,8 +22,8 @@ public:
 
     QSize sizeHint() const override;
 
-    // Commands of the list as a whole, offered in the menu opened where no row is
-    // (an empty list, or below the last row); a row's menu keeps to the row.
+    // Commands of the list as a whole, offered in its context menu after the row's own
+    // item; Enter on a row still takes "미리보기".
     void set_list_actions(const QList<QAction*>& actions) { list_actions_ = actions; }
 
 Q_SIGNALS:
