@@ -5,7 +5,6 @@
 #include "cadastral/load_threads.h"
 #include "cadastral/normalize_key.h"
 #include "cadastral/progress_ticker.h"
-#include "cadastral/spatial_ref.h"
 #include "cadastral/text_decoding.h"
 #include "cadastral/wgs84_transformer.h"
 #include "cadastral/whitespace.h"
@@ -65,8 +64,12 @@ struct BlockItems {
 // parcels of each block. Each thread has its own transformation.
 class BlockWorker {
 public:
-    BlockWorker(const CadastralLayer::Impl& impl, qsizetype name_column, const OGRSpatialReference& crs)
-        : store_(*impl.geometries), table_(*impl.attributes), name_column_(name_column), crs_(crs)
+    // `transformer` is made by the caller, or its failure is in `transformer_error`;
+    // either is used at the first chunk that has points to transform.
+    BlockWorker(const CadastralLayer::Impl& impl, qsizetype name_column, Wgs84Transformer* transformer,
+                std::exception_ptr transformer_error)
+        : store_(*impl.geometries), table_(*impl.attributes), name_column_(name_column), transformer_(transformer),
+          transformer_error_(std::move(transformer_error))
     {
     }
 
@@ -156,20 +159,20 @@ private:
         }
     }
 
-    // Made at the first chunk that needs it: a build from converted geometries
-    // transforms nothing.
+    // A transformation that could not be made fails the build where one pass
+    // would first have needed it.
     Wgs84Transformer& transformer()
     {
         if (!transformer_)
-            transformer_ = std::make_unique<Wgs84Transformer>(crs_);
+            std::rethrow_exception(transformer_error_);
         return *transformer_;
     }
 
     GeometryStore& store_;
     const AttributeTable& table_;
     qsizetype name_column_;
-    const OGRSpatialReference& crs_;
-    std::unique_ptr<Wgs84Transformer> transformer_;
+    Wgs84Transformer* transformer_;
+    std::exception_ptr transformer_error_;
     std::vector<double> xs_, ys_;
     std::vector<int> ok_;
     std::vector<Pending> pending_;
@@ -192,11 +195,21 @@ FeatureItems build_items(const CadastralLayer::Impl& impl, qsizetype name_column
     // Below this a second thread costs more than it saves.
     const int threads =
         rows < kMinRowsForTwoThreads ? 1 : int(std::max<qsizetype>(1, std::min<qsizetype>(load_threads(), blocks)));
-    // GDAL's CRS objects are not shared between threads: each thread gets a copy,
-    // made here.
-    std::vector<SpatialRefPtr> crs_copies;
-    for (int i = 0; i < threads; ++i)
-        crs_copies.push_back(clone_spatial_ref(*impl.crs));
+    // One transformation per thread (GDAL's are not shared between threads), all
+    // made and released here: GDAL's cache of transformations is not to be
+    // entered by several threads at once. Only a build that converts needs them.
+    std::vector<std::unique_ptr<Wgs84Transformer>> transformers(static_cast<std::size_t>(threads));
+    std::exception_ptr transformer_error;
+    if (converting) {
+        try {
+            for (auto& t : transformers)
+                t = std::make_unique<Wgs84Transformer>(*impl.crs);
+        } catch (...) {
+            transformer_error = std::current_exception();
+            for (auto& t : transformers)
+                t.reset();
+        }
+    }
 
     auto data = std::make_shared<FeatureItems::Data>();
     data->attributes = impl.attributes;
@@ -239,7 +252,7 @@ FeatureItems build_items(const CadastralLayer::Impl& impl, qsizetype name_column
     };
     const auto work = [&](int index) {
         QuietGdalErrors quiet;
-        BlockWorker worker(impl, name_column, *crs_copies[std::size_t(index)]);
+        BlockWorker worker(impl, name_column, transformers[std::size_t(index)].get(), transformer_error);
         for (;;) {
             const qsizetype b = next_block++;
             if (b >= blocks || b > first_failed)
