@@ -84,7 +84,11 @@ for exe in test_*.exe; do
   t0=$SECONDS
   filter=()
   [ "$name" = test_app ] && filter=(--gtest_filter="-$not_here")
-  if wine "C:\\navrik-tests\\$exe" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1; then
+  # A crash under Wine can still end with status 0 (its debugger's): only GoogleTest's
+  # own closing line with nothing failed counts as a pass.
+  if wine "C:\\navrik-tests\\$exe" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 \
+     && tr -d '\r' <"$log" | grep -qE '^\[  PASSED  \] [0-9]+ test' \
+     && ! tr -d '\r' <"$log" | grep -qE '^\[  FAILED  \]|Unhandled (exception|page fault)'; then
     printf 'test-win64:   %-16s %s (%ss)\n' "$name" "$(grep -E '^\[  PASSED' "$log" | tr -d '\r' | head -n 1)" "$(( SECONDS - t0 ))"
   else
     tr -d '\r' <"$log" | grep -vE '^\[ +(OK|RUN) ' | tail -n 60
