@@ -55,12 +55,12 @@ enum class Columns { PnuAndJibun, JibunOnly, PnuAsName };
 
 FeatureItems load_map(const QString& folder, Columns columns, TextEncoding encoding = TextEncoding::Utf8)
 {
-    ShapefileSpec spec;
-    spec.text_encoding = encoding;
+    ShapefileSpec layout;
+    layout.text_encoding = encoding;
     if (columns == Columns::JibunOnly)
-        spec.fields = {{"JIBUN"}};
+        layout.fields = {{"JIBUN"}};
     else
-        spec.fields = {{"AREA", FieldKind::Real}, {"PNU", FieldKind::String, 19}, {"JIBUN"}};
+        layout.fields = {{"AREA", FieldKind::Real}, {"PNU", FieldKind::String, 19}, {"JIBUN"}};
     for (qsizetype i = 0; i < COUNT; ++i) {
         const Parcel& p = PARCELS[i];
         std::vector<FieldValue> values;
@@ -70,9 +70,9 @@ FeatureItems load_map(const QString& folder, Columns columns, TextEncoding encod
         } else {
             values = {100.0 + double(i), p.pnu ? FieldValue(QString::fromLatin1(p.pnu)) : FieldValue(), jibun};
         }
-        spec.rows.push_back({values, test::square_wkt(200000 + 20.0 * double(i), 500000, 10)});
+        layout.rows.push_back({values, test::square_wkt(200000 + 20.0 * double(i), 500000, 10)});
     }
-    const QString shp = test::write_shapefile_set(folder, spec);
+    const QString shp = test::write_shapefile_set(folder, layout);
     CadastralLayer layer = _read_gdf_with_encoding(shp, encoding == TextEncoding::Utf8 ? "utf-8" : "cp949");
     _restore_crs(layer, QStringLiteral("AUTO"));
     return _build_items_from_gdf(layer, columns == Columns::PnuAsName ? "PNU" : "JIBUN");
