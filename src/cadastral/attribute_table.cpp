@@ -3,7 +3,6 @@
 #include "common/error.h"
 
 #include <limits>
-#include <memory>
 #include <stdexcept>
 
 namespace navrik {
@@ -86,14 +85,6 @@ void begin_row_in(std::vector<char>& bytes, std::vector<std::uint32_t>& starts)
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
         throw Error(QStringLiteral("속성 값이 너무 많습니다."));
     starts.push_back(std::uint32_t(bytes.size()));
-}
-
-StrictDecoder& cp949_decoder()
-{
-    thread_local std::unique_ptr<StrictDecoder> decoder;
-    if (!decoder)
-        decoder = std::make_unique<StrictDecoder>(TextEncoding::Cp949);
-    return *decoder;
 }
 
 }  // namespace
@@ -250,7 +241,11 @@ std::optional<QString> AttributeTable::text(qsizetype row, qsizetype column) con
         return text_of_utf8(*bytes);
     QByteArray utf8;
     utf8.reserve(bytes->size() * 2);
-    if (cp949_decoder().append_utf8(*bytes, utf8))
+    // A decoder of its own, not a thread_local one: MinGW frees thread_local storage
+    // before running its destructor at thread exit, which corrupts the heap when a
+    // load thread ends. Making one costs nothing (no room is kept for this call).
+    StrictDecoder decoder(TextEncoding::Cp949);
+    if (decoder.append_utf8(*bytes, utf8))
         return text_of_utf8(utf8);
     // Checked when read; should the check and this ever disagree, show what can be.
     return decode_cp949_replacing(*bytes);

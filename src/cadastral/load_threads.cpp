@@ -20,17 +20,11 @@ void set_load_threads(int threads)
 
 int load_threads()
 {
-#ifdef _WIN32
-    // The Windows build corrupted its heap when blocks were read on several threads
-    // (seen under Wine, cause not found yet): one thread there until it is.
-    return 1;
-#else
     const int chosen = chosen_threads;
     if (chosen > 0)
         return chosen;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? int(cores) : 1;
-#endif
 }
 
 void run_on_threads(int count, const std::function<void(int index)>& work)

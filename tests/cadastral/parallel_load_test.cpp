@@ -275,11 +275,7 @@ TEST(LoadThreads, OnePerCoreUnlessChosen)
     const int per_core = load_threads();
     EXPECT_GE(per_core, 1);
     set_load_threads(3);
-#ifdef _WIN32
-    EXPECT_EQ(load_threads(), 1);  // one thread on Windows for now
-#else
     EXPECT_EQ(load_threads(), 3);
-#endif
     set_load_threads(-2);
     EXPECT_EQ(load_threads(), per_core);
 }
