@@ -19,15 +19,18 @@ void GeometryStore::expect(qsizetype rows, qint64 source_bytes)
 
 void GeometryStore::append(QByteArrayView source_wkb)
 {
+    std::copy(source_wkb.begin(), source_wkb.end(), append_room(source_wkb.size()));
+}
+
+char* GeometryStore::append_room(qsizetype size)
+{
     if (rows_ % kRowsPerBlock == 0) {
         blocks_.emplace_back();
         blocks_.back().ends.reserve(std::size_t(kRowsPerBlock));
         blocks_.back().bytes.reserve(bytes_per_block_hint_);
     }
-    Block& block = blocks_.back();
-    block.bytes.insert(block.bytes.end(), source_wkb.begin(), source_wkb.end());
-    block.ends.push_back(block.bytes.size());
     ++rows_;
+    return append_room_to(block_count() - 1, size);
 }
 
 void GeometryStore::make_blocks(qsizetype blocks)
@@ -39,13 +42,20 @@ void GeometryStore::make_blocks(qsizetype blocks)
 
 void GeometryStore::append_to(qsizetype block, QByteArrayView source_wkb)
 {
+    std::copy(source_wkb.begin(), source_wkb.end(), append_room_to(block, source_wkb.size()));
+}
+
+char* GeometryStore::append_room_to(qsizetype block, qsizetype size)
+{
     Block& b = blocks_[std::size_t(block)];
     if (b.ends.empty()) {
         b.ends.reserve(std::size_t(kRowsPerBlock));
         b.bytes.reserve(bytes_per_block_hint_);
     }
-    b.bytes.insert(b.bytes.end(), source_wkb.begin(), source_wkb.end());
+    const std::size_t begin = b.bytes.size();
+    b.bytes.resize(begin + std::size_t(size));
     b.ends.push_back(b.bytes.size());
+    return b.bytes.data() + begin;
 }
 
 void GeometryStore::finish_filling()
@@ -109,7 +119,7 @@ void GeometryStore::finish_block(qsizetype block)
 {
     Block& b = blocks_[std::size_t(block)];
     b.converted = true;
-    std::vector<char>().swap(b.bytes);
+    Bytes().swap(b.bytes);
     std::vector<std::uint64_t>().swap(b.ends);
     if (b.wgs84.capacity() > b.wgs84.size() + b.wgs84.size() / 16)
         b.wgs84.shrink_to_fit();

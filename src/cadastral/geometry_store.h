@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace navrik {
@@ -47,6 +49,7 @@ public:
 
     // Reading: one call per row, in row order.
     void append(QByteArrayView source_wkb);  // empty = no geometry
+    char* append_room(qsizetype size);       // room for a row's `size` bytes, filled by the caller
     // A hint for the bytes of source WKB to come, so blocks grow without copying.
     void expect(qsizetype rows, qint64 source_bytes);
 
@@ -55,6 +58,7 @@ public:
     // the rows are counted. Every block but the last must then be full.
     void make_blocks(qsizetype blocks);
     void append_to(qsizetype block, QByteArrayView source_wkb);
+    char* append_room_to(qsizetype block, qsizetype size);
     qsizetype rows_in(qsizetype block) const { return qsizetype(blocks_[std::size_t(block)].ends.size()); }
     void finish_filling();
 
@@ -89,10 +93,27 @@ public:
     static GeometryStore of_wgs84(const std::vector<QByteArray>& wkbs);
 
 private:
+    // Bytes that are written right after they are made room for: growing such a
+    // vector must not zero them first (zeroing, and a copy of every geometry on its
+    // way in, took about 6% of the CPU of a 3M-parcel load).
+    struct UninitializedAllocator : std::allocator<char> {
+        template <typename U>
+        struct rebind {
+            using other = UninitializedAllocator;
+        };
+        void construct(char* p) { ::new (static_cast<void*>(p)) char; }
+        template <typename... Args>
+        void construct(char* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) char(std::forward<Args>(args)...);
+        }
+    };
+    using Bytes = std::vector<char, UninitializedAllocator>;
+
     struct Block {
-        std::vector<char> bytes;          // source WKB, until converted
+        Bytes bytes;                      // source WKB, until converted
         std::vector<std::uint64_t> ends;  // end of each row's source WKB
-        std::vector<char> wgs84;          // converted WKB
+        Bytes wgs84;                      // converted WKB
         std::vector<std::uint32_t> wgs84_ends;
         bool converted = false;
     };

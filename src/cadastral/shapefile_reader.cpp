@@ -133,20 +133,21 @@ OGRLayer* first_layer(GDALDataset& ds, const QString& shp_path)
     return layer;
 }
 
-// One row's values and geometry, as GDAL gives them.
+// One row's values and geometry, as GDAL gives them; `geometry_room(size)` makes room
+// for the row's WKB in the store (none: size 0).
 template <typename Attributes, typename Geometries>
 void take_feature(const OGRFeature& feature, const std::vector<Kind>& kinds, Attributes& table,
-                  Geometries&& add_geometry, ValueTextBuffer& buf, std::vector<char>& wkb)
+                  Geometries&& geometry_room, ValueTextBuffer& buf)
 {
     table.begin_row();
     for (int i = 0; i < int(kinds.size()); ++i)
         append_value(table, kinds[std::size_t(i)], feature, i, buf);
     if (const OGRGeometry* geom = feature.GetGeometryRef()) {
-        wkb.resize(geom->WkbSize());
-        geom->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()), wkbVariantIso);
-        add_geometry(QByteArrayView(wkb.data(), qsizetype(wkb.size())));
+        // Written straight into the store: no copy of every geometry on the way.
+        char* room = geometry_room(qsizetype(geom->WkbSize()));
+        geom->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(room), wkbVariantIso);
     } else {
-        add_geometry(QByteArrayView());
+        geometry_room(0);
     }
 }
 
@@ -184,7 +185,6 @@ bool read_blocks_in_parallel(const QString& shp_path, TextSource source, OGRLaye
         GdalDatasetPtr own;
         OGRLayer* layer = &first;
         ValueTextBuffer buf;
-        std::vector<char> wkb;
         std::size_t attribute_room = 0;  // the size of this thread's last block
         for (;;) {
             const qsizetype b = next_block++;
@@ -204,14 +204,14 @@ bool read_blocks_in_parallel(const QString& shp_path, TextSource source, OGRLaye
                 } else {
                     AttributeTable::Filler table(*impl.attributes, b, attribute_room + attribute_room / 8);
                     GeometryStore& geometries = *impl.geometries;
-                    const auto add_geometry = [&](QByteArrayView g) { geometries.append_to(b, g); };
+                    const auto geometry_room = [&](qsizetype size) { return geometries.append_room_to(b, size); };
                     for (qint64 row = begin; row < end; ++row) {
                         OGRFeatureUniquePtr feature(layer->GetNextFeature());
                         if (!feature || feature->GetFID() != row) {
                             outcome.out_of_step = true;
                             break;
                         }
-                        take_feature(*feature, kinds, table, add_geometry, buf, wkb);
+                        take_feature(*feature, kinds, table, geometry_room, buf);
                     }
                     attribute_room = table.finish();
                 }
@@ -296,15 +296,14 @@ RawSet read_set_unchecked(const QString& shp_path, TextSource source, const Prog
     table.make_blocks(0);
     impl.geometries->make_blocks(0);
     ValueTextBuffer buf;
-    std::vector<char> wkb;
     GeometryStore& geometries = *impl.geometries;
-    const auto add_geometry = [&](QByteArrayView g) { geometries.append(g); };
+    const auto geometry_room = [&](qsizetype size) { return geometries.append_room(size); };
     qint64 done = 0;
     CPLErrorReset();
     layer->ResetReading();
     for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature;
          feature.reset(layer->GetNextFeature())) {
-        take_feature(*feature, kinds, table, add_geometry, buf, wkb);
+        take_feature(*feature, kinds, table, geometry_room, buf);
         ticker.update(++done);
     }
     // GDAL goes on past a damaged record (giving it no geometry); taking such a
