@@ -5,7 +5,8 @@
 # PROJ_LIB unset; a CP949 map in a folder whose path holds Hangul and spaces is pasted
 # into "지적도(SHP)" (through the X clipboard: xdotool cannot type Hangul into Wine);
 # lot numbers are searched, added and saved, once file by file and once with
-# "한 파일로 저장(외*.gpx)"; the window is shown once more at 150 % for a screenshot.
+# "한 파일로 저장(외*.gpx)" (by the portable copy, unpacked into a Hangul-named folder);
+# the window is shown once more at 150 % for a screenshot.
 # The GPX files must be the files the Linux build writes for the same map and choices
 # (build/bin/navrik_export_gpx): byte for byte, but for a coordinate that the two C math
 # libraries round to neighbouring doubles (at most 1e-12 degrees; each such file is named).
@@ -173,9 +174,18 @@ shot 13-saved
 key Return
 stop_program
 
-# 2. One pair of files for the selection.
+# 2. One pair of files for the selection, from the portable .zip unpacked into a folder
+# whose name holds Hangul and a space (a Korean user's Desktop, say) on this English
+# Windows: GDAL and PROJ must find their data there.
 mkdir -p "$out/windows-plain"
 mv "$drive/$map_rel"/*.gpx "$out/windows-plain/"
+portable_rel='현장 도구'
+mkdir -p "$drive/$portable_rel"
+(cd "$drive/$portable_rel" && unzip -q "$build/$(basename "$portable").zip") || fail "the portable .zip did not unpack"
+program_dir="$drive/$portable_rel/$(basename "$portable")"
+[ -f "$program_dir/navrik.exe" ] || fail "no navrik.exe at the top of the portable .zip's folder"
+win_exe='C:\'"$portable_rel"'\'"$(basename "$portable")"'\navrik.exe'
+say "portable copy: ${win_exe}"
 start_program navrik-merged.log
 clipboard "$win_map"
 key ctrl+v

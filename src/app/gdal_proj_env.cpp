@@ -1,6 +1,7 @@
 #include "app/gdal_proj_env.h"
 
 #include "app/program_place.h"
+#include "cadastral/geodata_dirs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,7 @@ void _set_gdal_proj_env()
         set_environment_value(QStringLiteral("GDAL_DATA"), *changes.gdal_data);
     if (changes.proj_lib)
         set_environment_value(QStringLiteral("PROJ_LIB"), *changes.proj_lib);
+    use_geodata_dirs(changes.gdal_data, changes.proj_lib);
 }
 
 }  // namespace navrik
