@@ -10,26 +10,6 @@
 namespace navrik {
 namespace {
 
-bool is_user_input(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::InputMethod:
-        return true;
-    default:
-        return false;  // not enter, leave or hover: they come when a popup opens under the pointer
-    }
-}
-
 // A row of the popup list that becomes selected is a tool's pick unless an input
 // event to the drop-down or its popup is being handled (Qt deals with mouse and keys
 // itself and picks on the release or the Enter key) or the list's current row is
@@ -122,6 +102,26 @@ private:
 };
 
 }  // namespace
+
+bool is_user_input(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void accept_accessible_picks(QComboBox* combo)
 {

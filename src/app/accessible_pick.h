@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QEvent>
+
 class QComboBox;
 
 namespace navrik {
@@ -13,5 +15,10 @@ namespace navrik {
 // tool's call returns before any command runs. Mouse, keys and the program's own
 // changes are left as they were.
 void accept_accessible_picks(QComboBox* combo);
+
+// Whether an event of this type is a person's input through mouse, keys, touch or an
+// input method, as opposed to what an assistive tool's call makes happen. Enter, leave
+// and hover are not: they come when a popup opens under the pointer.
+bool is_user_input(QEvent::Type type);
 
 }  // namespace navrik

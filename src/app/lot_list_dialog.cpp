@@ -104,22 +104,10 @@ QVariant LotMatchModel::headerData(int section, Qt::Orientation orientation, int
 
 namespace {
 
+// A click or a key, or the focus coming to the table (which moves its current cell).
 bool is_input(QEvent::Type type)
 {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::FocusIn:
-    case QEvent::InputMethod:
-        return true;
-    default:
-        return false;
-    }
+    return is_user_input(type) || type == QEvent::FocusIn;
 }
 
 }  // namespace
