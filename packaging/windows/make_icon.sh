@@ -2,7 +2,7 @@
 # Makes the Windows icon (navrik.ico) from resources/navrik.svg.
 #
 # Usage: packaging/windows/make_icon.sh <output .ico>
-#   e.g. bash packaging/windows/make_icon.sh build-win64/navrik-portable/navrik.ico
+#   (the Windows build makes build-win64/src/navrik.ico with it for the program's resource)
 #
 # Each size is rendered from the SVG on its own (rsvg-convert) rather than scaled
 # down from one large bitmap, so the small sizes the shell shows stay sharp; the
