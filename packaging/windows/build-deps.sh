@@ -355,6 +355,9 @@ finish() {
      "$MINGW_SYSROOT/lib/libwinpthread-1.dll" "$deps/bin/"
   find "$deps/bin" "$qtdir/bin" "$qtdir/plugins" -type f \( -name '*.dll' -o -name '*.exe' \) \
     -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+  # Qt's files for building further Qt modules name the folder Qt was installed to;
+  # the program never builds a Qt module, and the prefix must move.
+  rm -rf "$qtdir/lib/cmake/Qt6BuildInternals"
   # Nothing in the CMake package files may name the folder the prefix was built in.
   if grep -rlF "$partial" "$deps/lib/cmake" "$qtdir/lib/cmake" "$toolchain"; then
     echo "the files above name the build folder: the prefix would not be relocatable" >&2

@@ -133,11 +133,10 @@ struct VsiFreer {
     void operator()(void* p) const noexcept { VSIFree(p); }
 };
 
-// The whole of a file, or nothing when it cannot be read whole.
-std::unique_ptr<GByte, VsiFreer> read_whole(const QByteArray& path, qint64 size)
+// The whole of an open file, or nothing when it cannot be read whole.
+std::unique_ptr<GByte, VsiFreer> read_whole(VSILFILE* file, qint64 size)
 {
     std::unique_ptr<GByte, VsiFreer> bytes(static_cast<GByte*>(VSIMalloc(std::size_t(size > 0 ? size : 1))));
-    VsiFilePtr file(VSIFOpenL(path.constData(), "rb"));
     if (!bytes || !file)
         return nullptr;
     // In pieces: GDAL's inflating reader checks the CRC of what a read gives over
@@ -145,7 +144,7 @@ std::unique_ptr<GByte, VsiFreer> read_whole(const QByteArray& path, qint64 size)
     constexpr qint64 kPiece = qint64(1) << 20;
     for (qint64 at = 0; at < size; at += kPiece) {
         const std::size_t n = std::size_t(std::min(kPiece, size - at));
-        if (VSIFReadL(bytes.get() + at, 1, n, file.get()) != n)
+        if (VSIFReadL(bytes.get() + at, 1, n, file) != n)
             return nullptr;
     }
     return bytes;
@@ -166,6 +165,8 @@ SetCopyInMemory::SetCopyInMemory(const QString& gdal_shp_path)
     struct Member {
         QByteArray from, to;
         qint64 size = 0;
+        VsiFilePtr file;
+        std::unique_ptr<GByte, VsiFreer> bytes;
         bool ok = false;
     };
     std::vector<Member> members;
@@ -175,7 +176,7 @@ SetCopyInMemory::SetCopyInMemory(const QString& gdal_shp_path)
         if (VSIStatL(from.toUtf8().constData(), &st) != 0 || VSI_ISDIR(st.st_mode))
             return false;
         const QString to = folder_ + QLatin1Char('/') + name + from.right(4);
-        members.push_back({from.toUtf8(), to.toUtf8(), qint64(st.st_size), false});
+        members.push_back({from.toUtf8(), to.toUtf8(), qint64(st.st_size), nullptr, nullptr, false});
         total += qint64(st.st_size);
         return true;
     };
@@ -190,22 +191,30 @@ SetCopyInMemory::SetCopyInMemory(const QString& gdal_shp_path)
     if (members.empty() || total > kMaxCopyBytes)
         return;
 
+    // The threads only inflate. Opening the members and making the memory files is
+    // done here, one after the other: GDAL's memory file system was seen by
+    // ThreadSanitizer reading a file name another thread had just added, without its lock.
+    for (Member& m : members)
+        m.file.reset(VSIFOpenL(m.from.constData(), "rb"));
     std::atomic<std::size_t> next{0};
     run_on_threads(int(std::min<std::size_t>(std::size_t(load_threads()), members.size())), [&](int) {
         QuietGdalErrors quiet_here;
         for (std::size_t i = next++; i < members.size(); i = next++) {
             Member& m = members[i];
-            std::unique_ptr<GByte, VsiFreer> bytes = read_whole(m.from, m.size);
-            if (!bytes)
-                continue;
-            // The memory file takes the buffer over.
-            if (VSILFILE* f = VSIFileFromMemBuffer(m.to.constData(), bytes.get(), vsi_l_offset(m.size), TRUE)) {
-                bytes.release();
-                VSIFCloseL(f);
-                m.ok = true;
-            }
+            m.bytes = read_whole(m.file.get(), m.size);
+            m.file.reset();
         }
     });
+    for (Member& m : members) {
+        if (!m.bytes)
+            continue;
+        // The memory file takes the buffer over.
+        if (VSILFILE* f = VSIFileFromMemBuffer(m.to.constData(), m.bytes.get(), vsi_l_offset(m.size), TRUE)) {
+            m.bytes.release();
+            VSIFCloseL(f);
+            m.ok = true;
+        }
+    }
     bool all = true;
     for (const Member& m : members) {
         if (m.ok)
