@@ -40,11 +40,6 @@ void GeometryStore::make_blocks(qsizetype blocks)
     rows_ = 0;
 }
 
-void GeometryStore::append_to(qsizetype block, QByteArrayView source_wkb)
-{
-    std::copy(source_wkb.begin(), source_wkb.end(), append_room_to(block, source_wkb.size()));
-}
-
 char* GeometryStore::append_room_to(qsizetype block, qsizetype size)
 {
     Block& b = blocks_[std::size_t(block)];

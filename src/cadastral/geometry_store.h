@@ -57,9 +57,7 @@ public:
     // filled by one thread (blocks in any order, a block's rows in row order), then
     // the rows are counted. Every block but the last must then be full.
     void make_blocks(qsizetype blocks);
-    void append_to(qsizetype block, QByteArrayView source_wkb);
-    char* append_room_to(qsizetype block, qsizetype size);
-    qsizetype rows_in(qsizetype block) const { return qsizetype(blocks_[std::size_t(block)].ends.size()); }
+    char* append_room_to(qsizetype block, qsizetype size);  // room for a row's `size` bytes
     void finish_filling();
 
     qsizetype rows() const { return rows_; }
