@@ -16,6 +16,12 @@ qsizetype drive_length(const QString& path)
 {
     return path.size() >= 2 && path[1] == u':' && path[0].isLetter() ? 2 : 0;
 }
+// A folder written with backslashes (pasted from Explorer) gets one before the file
+// name too, so the paths the save reports read as one; the file dialog's give "/".
+QChar separator_for(const QString& folder)
+{
+    return folder.contains(u'\\') ? u'\\' : u'/';
+}
 #else
 bool is_separator(QChar c)
 {
@@ -24,6 +30,10 @@ bool is_separator(QChar c)
 qsizetype drive_length(const QString&)
 {
     return 0;
+}
+QChar separator_for(const QString&)
+{
+    return u'/';
 }
 #endif
 
@@ -52,7 +62,7 @@ QString join_output_path(const QString& folder, const QString& name)
         return name;
     if (is_separator(folder.back()) || folder.size() == drive_length(folder))
         return folder + name;
-    return folder + u'/' + name;
+    return folder + separator_for(folder) + name;
 }
 
 }  // namespace navrik

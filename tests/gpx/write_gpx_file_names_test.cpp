@@ -138,7 +138,9 @@ TEST(WriteGpxFileNames, OutputFolderOfWindowsPaths)
     }
     EXPECT_EQ(join_output_path(QStringLiteral("C:\\"), QStringLiteral("xL.gpx")), QStringLiteral("C:\\xL.gpx"));
     EXPECT_EQ(join_output_path(QStringLiteral("C:"), QStringLiteral("xL.gpx")), QStringLiteral("C:xL.gpx"));
-    EXPECT_EQ(join_output_path(QStringLiteral("C:\\a"), QStringLiteral("xL.gpx")), QStringLiteral("C:\\a/xL.gpx"));
+    // The file name is joined as the folder is written, so a reported path reads as one.
+    EXPECT_EQ(join_output_path(QStringLiteral("C:\\a"), QStringLiteral("xL.gpx")), QStringLiteral("C:\\a\\xL.gpx"));
+    EXPECT_EQ(join_output_path(QStringLiteral("C:/a"), QStringLiteral("xL.gpx")), QStringLiteral("C:/a/xL.gpx"));
 }
 #endif
 
