@@ -15,8 +15,9 @@
 #include "gpx/save_gpx.h"
 #include "lotlist/lot_index.h"
 #include "lotlist/lot_match.h"
-#include "preview/legal_dong_table.h"
-#include "preview/pnu_address.h"
+#include "places/legal_dong_table.h"
+#include "places/pnu.h"
+#include "preview/parcel_address.h"
 #include "selection/parcel_search.h"
 
 #include <QCoreApplication>

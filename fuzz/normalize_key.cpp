@@ -5,7 +5,7 @@
 #include "fuzz_check.h"
 
 #include "cadastral/normalize_key.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 #include <cstddef>
 #include <cstdint>

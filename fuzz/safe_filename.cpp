@@ -4,7 +4,7 @@
 
 #include "fuzz_check.h"
 
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 #include "gpx/save_gpx.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "app/parcel_list_view.h"
 #include "app/path_drop.h"
 #include "cadastral/shapefile_archive.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 #include "common/app_info.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "app/vector_state.h"
 #include "cadastral/korea_extent.h"
 #include "cadastral/memory_release.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 #include "common/error.h"
 
 #include <QComboBox>

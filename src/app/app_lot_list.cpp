@@ -10,8 +10,8 @@
 #include "lotlist/list_file.h"
 #include "lotlist/lot_index.h"
 #include "lotlist/lot_match.h"
-#include "preview/legal_dong_table.h"
-#include "preview/pnu_address.h"
+#include "places/legal_dong_table.h"
+#include "places/pnu.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -6,8 +6,9 @@
 #include "app/parcel_list_model.h"
 #include "app/parcel_list_view.h"
 #include "app/preview_window.h"
-#include "preview/legal_dong_table.h"
-#include "preview/pnu_address.h"
+#include "places/legal_dong_table.h"
+#include "places/pnu.h"
+#include "preview/parcel_address.h"
 
 #include <QItemSelectionModel>
 

@@ -1,6 +1,6 @@
 #include "app/legal_dong_file.h"
 
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "app/accessible_pick.h"
 #include "lotlist/lot_index.h"
-#include "preview/legal_dong_table.h"
-#include "preview/pnu_address.h"
+#include "places/legal_dong_table.h"
+#include "preview/parcel_address.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "app/preview_window.h"
 
 #include "app/preview_map_view.h"
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 
 #include <QGridLayout>
 #include <QLabel>

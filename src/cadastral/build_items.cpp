@@ -7,7 +7,7 @@
 #include "cadastral/progress_ticker.h"
 #include "cadastral/text_decoding.h"
 #include "cadastral/wgs84_transformer.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 #include "cadastral/wkb_2d.h"
 #include "common/error.h"
 

@@ -1,7 +1,7 @@
 #include "cadastral/feature_items_data.h"
 
 #include "cadastral/text_decoding.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 #include "common/error.h"
 
 

@@ -1,7 +1,7 @@
 #include "cadastral/cadastral_load.h"
 
 #include "cadastral/presets.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 namespace navrik {
 

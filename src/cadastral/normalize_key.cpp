@@ -1,6 +1,6 @@
 #include "cadastral/normalize_key.h"
 
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 namespace navrik {
 

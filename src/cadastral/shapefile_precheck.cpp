@@ -1,7 +1,7 @@
 #include "cadastral/cadastral_load.h"
 
 #include "cadastral/shapefile_archive.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 #include "common/error.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "gpx/save_gpx.h"
 
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 namespace navrik {
 

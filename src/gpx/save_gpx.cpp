@@ -1,6 +1,6 @@
 #include "gpx/save_gpx.h"
 
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 #include "common/error.h"
 #include "gpx/gpx_writers.h"
 #include "gpx/output_path.h"

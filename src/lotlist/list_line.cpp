@@ -1,7 +1,7 @@
 #include "lotlist/list_line.h"
 
 #include "cadastral/normalize_key.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 namespace navrik {
 

@@ -2,9 +2,9 @@
 
 #include "cadastral/attribute_table.h"
 #include "cadastral/text_decoding.h"
-#include "cadastral/whitespace.h"
-#include "preview/legal_dong_table.h"
-#include "preview/pnu_address.h"
+#include "common/whitespace.h"
+#include "places/legal_dong_table.h"
+#include "places/pnu.h"
 
 #include <algorithm>
 #include <array>

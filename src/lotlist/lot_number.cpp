@@ -1,6 +1,6 @@
 #include "lotlist/lot_number.h"
 
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 namespace navrik {
 

@@ -3,7 +3,7 @@
 #include "common/error.h"
 #include "gpx/corner_waypoints.h"
 #include "gpx/save_gpx.h"
-#include "preview/pnu_address.h"
+#include "preview/parcel_address.h"
 
 #include <QLocale>
 

@@ -7,7 +7,7 @@
 
 #include "cadastral/feature_item.h"
 #include "gpx/gpx_document.h"
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 #include "preview/parcel_index.h"
 #include "preview/parcel_measures.h"
 #include "preview/parcel_shape.h"

@@ -9,7 +9,7 @@
 #include "app/preview_window.h"
 #include "common/error.h"
 #include "gpx/gpx_writers.h"
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 #include "preview/parcel_shape.h"
 #include "support/gpx_check.h"
 #include "support/shapefile_fixture.h"

@@ -1,5 +1,5 @@
 #include "cadastral/normalize_key.h"
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "cadastral/cadastral_load.h"
 #include "lotlist/lot_index.h"
 #include "lotlist/lot_match.h"
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 #include "support/shapefile_fixture.h"
 
 #include <QTemporaryDir>

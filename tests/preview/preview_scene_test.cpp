@@ -2,7 +2,7 @@
 // writes them, and what the details say.
 
 #include "gpx/corner_waypoints.h"
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 #include "preview/preview_scene.h"
 #include "preview_items.h"
 #include "support/shapefile_fixture.h"

@@ -1,6 +1,6 @@
-#include "preview/pnu_address.h"
+#include "places/pnu.h"
 
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 #include <algorithm>
 
@@ -30,18 +30,6 @@ std::optional<qsizetype> pnu_column(const QStringList& columns)
         if (columns[i] == QStringLiteral("PNU") || columns[i] == QStringLiteral("pnu"))
             return i;
     return std::nullopt;
-}
-
-std::optional<QString> parcel_address(const LegalDongTable& table, const FeatureItems& items,
-                                      qsizetype position)
-{
-    if (position < 0 || std::size_t(position) >= items.size())
-        return std::nullopt;
-    const std::optional<qsizetype> column = pnu_column(items.attribute_columns());
-    if (!column)
-        return std::nullopt;
-    const std::optional<QString> value = items.attribute_text(position, *column);
-    return value ? pnu_address(table, *value) : std::nullopt;
 }
 
 }  // namespace navrik

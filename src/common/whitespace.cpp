@@ -1,4 +1,4 @@
-#include "cadastral/whitespace.h"
+#include "common/whitespace.h"
 
 namespace navrik {
 

@@ -1,4 +1,4 @@
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 
 #include "common/error.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// A parcel's address from its PNU (필지고유번호): 19 digits, the 10-digit legal-dong
-// code, the land kind (2 = mountain land, "산"), a 4-digit main and a 4-digit sub number.
+// A parcel's PNU (필지고유번호): 19 digits, the 10-digit legal-dong code (its first five
+// digits name the 시군구), the land kind (2 = mountain land, "산"), a 4-digit main and
+// a 4-digit sub number.
 
-#include "cadastral/feature_item.h"
-#include "preview/legal_dong_table.h"
+#include "places/legal_dong_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,9 +19,5 @@ std::optional<QString> pnu_address(const LegalDongTable& table, const QString& p
 
 // The first attribute column named exactly "PNU" or "pnu".
 std::optional<qsizetype> pnu_column(const QStringList& columns);
-
-// The address of the parcel at `position` from the map's PNU column, or nothing.
-std::optional<QString> parcel_address(const LegalDongTable& table, const FeatureItems& items,
-                                      qsizetype position);
 
 }  // namespace navrik
