@@ -65,16 +65,20 @@ cp -r "$prefix/deps/share/gdal" "$prefix/deps/share/proj" "$tests/share/"
 # Windows from the root of the current drive.
 mkdir -p "$drive$root/resources"
 cp "$root/resources/legal-dong-codes.tsv" "$root/resources/help.txt" "$drive$root/resources/"
+# Qt's offscreen platform on Windows reads its fonts from one folder, not from the
+# system: the faces the window tests set the window in (the machine's own files).
+mkdir -p "$tests/fonts"
+for face in NanumGothic:style=Regular NanumGothic:style=Bold NanumMyeongjo:style=Regular \
+            "Noto Sans CJK KR:style=Regular" "DejaVu Sans:style=Book"; do
+  file=$(fc-match -f '%{file}' "$face")
+  [ -f "$file" ] || { echo "test-win64: no font file for $face" >&2; exit 1; }
+  cp "$file" "$tests/fonts/"
+done
 export GDAL_DATA='C:\navrik-tests\share\gdal' PROJ_LIB='C:\navrik-tests\share\proj'
-export QT_QPA_PLATFORM=offscreen NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
+# Wine hands a QT_ variable to a Windows program only when it is written with WINE before it.
+export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='C:\navrik-tests\fonts'
+export NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
 step "test programs copied into C:"
-
-# Two window tests measure what depends on the system's fonts and drawing, which differ
-# under Wine: the window's least width (the 입력좌표계 drop-down asks for its longest entry,
-# wider there than 900 pixels allow) and a neighbour's thin grey outline found by its pixels.
-# They run on Linux; here they are named, not hidden.
-not_here='PlainText.MarkupInDataIsShownLiterally:Preview.DrawsTheParcelItsHoleItsCornersAndItsNeighbours'
-echo "test-win64: not run under Wine (fonts and drawing differ): ${not_here//:/, }"
 
 failed=()
 cd "$tests"
@@ -82,11 +86,9 @@ for exe in test_*.exe; do
   name=${exe%.exe}
   log=$out/$name.log
   t0=$SECONDS
-  filter=()
-  [ "$name" = test_app ] && filter=(--gtest_filter="-$not_here")
   # A crash under Wine can still end with status 0 (its debugger's): only GoogleTest's
   # own closing line with nothing failed counts as a pass.
-  if wine "C:\\navrik-tests\\$exe" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 \
+  if wine "C:\\navrik-tests\\$exe" --gtest_brief=1 >"$log" 2>&1 \
      && tr -d '\r' <"$log" | grep -qE '^\[  PASSED  \] [0-9]+ test' \
      && ! tr -d '\r' <"$log" | grep -qE '^\[  FAILED  \]|Unhandled (exception|page fault)'; then
     printf 'test-win64:   %-16s %s (%ss)\n' "$name" "$(grep -E '^\[  PASSED' "$log" | tr -d '\r' | head -n 1)" "$(( SECONDS - t0 ))"
