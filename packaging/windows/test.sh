@@ -65,6 +65,9 @@ cp -r "$prefix/deps/share/gdal" "$prefix/deps/share/proj" "$tests/share/"
 # Windows from the root of the current drive.
 mkdir -p "$drive$root/resources"
 cp "$root/resources/legal-dong-codes.tsv" "$root/resources/help.txt" "$drive$root/resources/"
+# Qt's own texts in Korean, found beside the program as in the portable folder.
+mkdir -p "$tests/translations"
+cp /usr/share/qt6/translations/qtbase_ko.qm "$tests/translations/"
 # Qt's offscreen platform on Windows reads its fonts from one folder, not from the
 # system: the faces the window tests set the window in (the machine's own files).
 mkdir -p "$tests/fonts"
