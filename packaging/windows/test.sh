@@ -9,7 +9,10 @@
 #     another fresh prefix without Z:, navrik.exe started under Xvfb with GDAL_DATA and
 #     PROJ_LIB unset, a CP949 map in a folder whose path holds Hangul and spaces loaded,
 #     searched, added and saved both ways, the files compared byte for byte with the
-#     Linux build's (build/bin/navrik_export_gpx).
+#     Linux build's (build/bin/navrik_export_gpx); then, on a Korean Windows, the
+#     installed program started through its "연결 프로그램" entry with the map's path;
+#  3. packaging/windows/test_installer.sh: the installer's files, shortcuts and offers
+#     under "연결 프로그램" for .shp and .zip, there after install and gone after uninstall.
 #
 #   packaging/windows/test.sh [OUT_DIR]     (logs and screenshots; default build-win64/test)
 set -euo pipefail
@@ -136,6 +139,13 @@ if ! bash "$root/packaging/windows/real_window.sh" "$out/real-window"; then
   failed+=("real-window")
 fi
 step "real window"
+
+# --- 3. the installer: files, shortcuts, the "연결 프로그램" offers, the uninstall ----
+if ! bash "$root/packaging/windows/test_installer.sh" >"$out/installer.log" 2>&1; then
+  tail -n 20 "$out/installer.log"
+  failed+=("installer")
+fi
+step "installer (install, reinstall, uninstall)"
 
 echo "test-win64: ${#failed[@]} failed${failed[*]:+: ${failed[*]}}; $(( SECONDS - started ))s in all"
 [ ${#failed[@]} -eq 0 ]
