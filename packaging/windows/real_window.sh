@@ -123,8 +123,11 @@ wait_files() { # folder count
   done
   return 1
 }
-start_program() { # log
-  (cd "$program_dir" && wine "$win_exe" >"$out/$1" 2>&1) &
+start_program() { # log [what wine runs instead of the program alone]
+  local log=$1
+  shift
+  [ $# -gt 0 ] || set -- "$win_exe"
+  (cd "$program_dir" && wine "$@" >"$out/$log" 2>&1) &
   app_pid=$!
   win=
   for _ in $(seq 120); do
@@ -132,7 +135,7 @@ start_program() { # log
     [ -n "$win" ] && break
     sleep 0.5
   done
-  [ -n "$win" ] || fail "no window came up (log: $out/$1)"
+  [ -n "$win" ] || fail "no window came up (log: $out/$log)"
   sleep 2
   # A click on the caption "지적도(SHP)" gives the window the keyboard; the path entry,
   # first in the tab order, keeps the focus.
@@ -223,18 +226,9 @@ export LOCPATH=$work/locale
 [ "$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null | tr -d '\r' | awk '/ACP/ {print $NF}')" = 949 ] ||
   fail "Wine did not take the Korean locale (code page 949)"
 program_dir=$installed_dir
-(cd "$drive" && wine start /progIDOpen NAVRIK.CadastralMap "$win_map" >"$out/navrik-opened.log" 2>&1) &
-win=
-for _ in $(seq 120); do
-  win=$(xdotool search --onlyvisible --name 'NAVRIK' 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.5
-done
-[ -n "$win" ] || fail "the program did not come up from its 연결 프로그램 entry (log: $out/navrik-opened.log)"
-sleep 6
+start_program navrik-opened.log start /progIDOpen NAVRIK.CadastralMap "$win_map"
+sleep 4
 shot 40-opened-korean
-xdotool mousemove --window "$win" 12 18 click 1
-sleep 0.5
 key Tab Tab Tab Tab Tab Tab Tab Tab
 search_and_add 7-1
 save
@@ -242,7 +236,7 @@ wait_files "$drive/$map_rel" 2 || fail "the map opened from the desktop was not 
 sleep 1
 shot 41-opened-saved
 key Return
-wineserver -k >/dev/null 2>&1 || true
+stop_program
 mkdir -p "$out/windows-opened"
 mv "$drive/$map_rel"/*.gpx "$out/windows-opened/"
 

@@ -264,19 +264,19 @@ bool ParcelListAccessible::isRowSelected(int row) const
 
 bool ParcelListAccessible::selectRow(int row)
 {
-    if (row < 0 || row >= rowCount() || !view()->selectionModel())
-        return false;
-    view()->selectionModel()->select(model()->index(row, 0, view()->rootIndex()),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    return true;
+    return change_selection(row, QItemSelectionModel::Select);
 }
 
 bool ParcelListAccessible::unselectRow(int row)
 {
+    return change_selection(row, QItemSelectionModel::Deselect);
+}
+
+bool ParcelListAccessible::change_selection(int row, QItemSelectionModel::SelectionFlag change)
+{
     if (row < 0 || row >= rowCount() || !view()->selectionModel())
         return false;
-    view()->selectionModel()->select(model()->index(row, 0, view()->rootIndex()),
-                                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    view()->selectionModel()->select(model()->index(row, 0, view()->rootIndex()), change | QItemSelectionModel::Rows);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -66,6 +67,7 @@ private:
     QAbstractItemModel* model() const;
     // Drops the rows handed out so far, telling an active tool that each is gone.
     void forget_rows() const;
+    bool change_selection(int row, QItemSelectionModel::SelectionFlag change);
 
     mutable QHash<int, QAccessible::Id> rows_;         // handed out, by position
     mutable QPointer<QAbstractItemModel> watched_;     // the model whose changes are watched

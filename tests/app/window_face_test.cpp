@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace navrik {
 namespace {
@@ -50,6 +51,19 @@ private:
 bool installed(const QString& family)
 {
     return QFontDatabase::families().contains(family);
+}
+
+// Runs `check` on a new window set in each face of `families`.
+void in_each_face(const QStringList& families, const std::function<void(App&)>& check)
+{
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        ASSERT_TRUE(installed(family));
+        AppFace face(family);
+        Window w;
+        ASSERT_EQ(QFontInfo(w.app->font()).family(), family);
+        check(*w.app);
+    }
 }
 
 TEST(WindowFace, TakesAHangulFaceAndKeepsTheSystemSize)
@@ -166,13 +180,7 @@ void expect_every_band_whole(const App& app)
 
 TEST(WindowFace, WidthsInCharactersFollowTheDigitZeroInEveryFace)
 {
-    for (const QString& family : {NANUM, NOTO, LATIN}) {
-        SCOPED_TRACE(family.toStdString());
-        ASSERT_TRUE(installed(family));
-        AppFace face(family);
-        Window w;
-        const App& app = *w.app;
-        ASSERT_EQ(QFontInfo(app.font()).family(), family);
+    in_each_face({NANUM, NOTO, LATIN}, [](App& app) {
         for (const auto& [name, count] : CHAR_WIDTHS) {
             SCOPED_TRACE(name);
             auto* widget = app.findChild<QWidget*>(QString::fromLatin1(name));
@@ -190,20 +198,13 @@ TEST(WindowFace, WidthsInCharactersFollowTheDigitZeroInEveryFace)
         EXPECT_LE(app.minimumSizeHint().width(), 900);
         EXPECT_LE(app.minimumSizeHint().height(), 560);
         expect_every_band_whole(app);
-    }
+    });
 }
 
 TEST(WindowFace, EveryCharacterOfTheWindowsTextsIsInItsFace)
 {
     // The two Korean faces, and the face the program chose on this system.
-    const QString chosen = QFontInfo(QApplication::font()).family();
-    for (const QString& family : {NANUM, NOTO, chosen}) {
-        SCOPED_TRACE(family.toStdString());
-        ASSERT_TRUE(installed(family));
-        AppFace face(family);
-        Window w;
-        const App& app = *w.app;
-        ASSERT_EQ(QFontInfo(app.font()).family(), family);
+    in_each_face({NANUM, NOTO, QFontInfo(QApplication::font()).family()}, [](const App& app) {
         std::vector<std::pair<const QWidget*, QString>> texts;
         for (const QLabel* label : app.findChildren<QLabel*>())
             texts.emplace_back(label, label->text());
@@ -217,7 +218,7 @@ TEST(WindowFace, EveryCharacterOfTheWindowsTextsIsInItsFace)
             EXPECT_TRUE(face_has_text(widget->font(), text))
                 << widget->objectName().toStdString() << ": " << text.toStdString();
         }
-    }
+    });
 }
 
 }  // namespace
