@@ -46,7 +46,7 @@ trap 'exit 130' INT TERM
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=$work/wine
 # What a surveyor's PC has: neither GDAL nor PROJ, nothing pointing at their data.
-unset GDAL_DATA PROJ_LIB PROJ_DATA QT_QPA_PLATFORM QT_SCALE_FACTOR
+unset GDAL_DATA PROJ_LIB PROJ_DATA QT_QPA_PLATFORM QT_SCALE_FACTOR WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR WINEQT_SCALE_FACTOR
 
 # --- the X server --------------------------------------------------------------------
 for n in $(seq 90 140); do

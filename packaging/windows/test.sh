@@ -81,8 +81,9 @@ for face in NanumGothic:style=Regular NanumGothic:style=Bold NanumMyeongjo:style
   cp "$file" "$tests/fonts/"
 done
 export GDAL_DATA='C:\navrik-tests\share\gdal' PROJ_LIB='C:\navrik-tests\share\proj'
-# Wine hands a QT_ variable to a Windows program only when it is written with WINE before it.
-export WINEQT_QPA_PLATFORM=offscreen WINEQT_QPA_FONTDIR='C:\navrik-tests\fonts'
+# Wine hands a QT_ variable to a Windows program only when it is written with WINE
+# before it; these are for the test programs alone (the real window has neither).
+test_qt=(WINEQT_QPA_PLATFORM=offscreen 'WINEQT_QPA_FONTDIR=C:\navrik-tests\fonts')
 export NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
 step "test programs copied into C:"
 
@@ -94,7 +95,7 @@ for exe in test_*.exe; do
   t0=$SECONDS
   # A crash under Wine can still end with status 0 (its debugger's): only GoogleTest's
   # own closing line with nothing failed counts as a pass.
-  if wine "C:\\navrik-tests\\$exe" --gtest_brief=1 >"$log" 2>&1 \
+  if env "${test_qt[@]}" wine "C:\\navrik-tests\\$exe" --gtest_brief=1 >"$log" 2>&1 \
      && tr -d '\r' <"$log" | grep -qE '^\[  PASSED  \] [0-9]+ test' \
      && ! tr -d '\r' <"$log" | grep -qE '^\[  FAILED  \]|Unhandled (exception|page fault)'; then
     printf 'test-win64:   %-16s %s (%ss)\n' "$name" "$(grep -E '^\[  PASSED' "$log" | tr -d '\r' | head -n 1)" "$(( SECONDS - t0 ))"
