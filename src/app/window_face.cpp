@@ -20,7 +20,9 @@ bool face_has_text(const QFont& face, const QString& text)
 QFont window_face(const QFont& system_face, const QStringList& families)
 {
     QFont face = system_face;
-    for (const QString& family : {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")}) {
+    // A Korean Windows lists NanumGothic by its Korean name.
+    for (const QString& family :
+         {QStringLiteral("NanumGothic"), QStringLiteral("나눔고딕"), QStringLiteral("Noto Sans CJK KR")}) {
         if (families.contains(family)) {
             face.setFamily(family);
             return face;

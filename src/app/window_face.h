@@ -13,7 +13,7 @@ namespace navrik {
 // True when every character of `text` is in `face` itself, not in a fallback.
 bool face_has_text(const QFont& face, const QString& text);
 
-// NanumGothic or Noto Sans CJK KR where one is installed (`families`); else the
+// NanumGothic (나눔고딕) or Noto Sans CJK KR where one is installed (`families`); else the
 // system's UI face when it has Hangul; else Malgun Gothic (맑은 고딕), which every
 // Windows since Vista has. The size and style stay the system face's.
 QFont window_face(const QFont& system_face, const QStringList& families);

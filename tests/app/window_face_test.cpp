@@ -83,6 +83,8 @@ TEST(WindowFace, TakesAHangulFaceAndKeepsTheSystemSize)
     const std::vector<Case> cases{
         {"both Korean faces", system_face, {LATIN, NOTO, NANUM}, NANUM},
         {"only Noto", system_face, {LATIN, NOTO}, NOTO},
+        {"NanumGothic by its Korean name", system_face, {LATIN, NOTO, QStringLiteral("나눔고딕")},
+         QStringLiteral("나눔고딕")},
         {"a system face with Hangul", hangul_system_face, {LATIN, QStringLiteral("NanumMyeongjo")},
          QStringLiteral("NanumMyeongjo")},
         {"a Latin system face (Windows)", system_face, {LATIN, QStringLiteral("Segoe UI")},
@@ -156,8 +158,9 @@ int entry_text_width(QLineEdit* entry)
 }
 
 // Every widget of the layout lies inside the window and is at least as large as it
-// needs to be to show itself whole. The status line may cut its text; a drop-down keeps
-// the width the layout gives it (its open list shows every entry whole).
+// needs to be to show itself whole. The status line may cut its text; an entry or a
+// drop-down keeps the width the layout gives it in characters (the open list of a
+// drop-down shows every entry whole).
 void expect_every_band_whole(const App& app)
 {
     const QStringList frames{"root", "top", "opt", "opt2", "sr", "mid", "btns", "bot", "right"};
@@ -171,7 +174,7 @@ void expect_every_band_whole(const App& app)
         const QRect at(widget->mapTo(&app, QPoint(0, 0)), widget->size());
         EXPECT_TRUE(window.contains(at)) << "at " << at.x() << "," << at.y() << " " << at.width() << "x"
                                          << at.height();
-        if (!qobject_cast<QComboBox*>(widget)) {
+        if (widget->minimumWidth() != widget->maximumWidth()) {
             EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
         }
         EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
