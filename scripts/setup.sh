@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libgdal-dev gdal-bin libproj-dev proj-bin proj-data libgeos-dev
   libgtest-dev libxml2-utils libxml2-dev
-  fonts-nanum
+  fonts-nanum fonts-noto-cjk fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick zip xclip
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev

@@ -6,7 +6,8 @@
 #   navrik-<version>-win64/              the portable folder: navrik.exe, the DLLs it
 #                                        needs and nothing else (stripped), Qt's plugins,
 #                                        share/gdal, share/proj (proj.db), help.txt, the
-#                                        legal-dong table, the icon, the marker
+#                                        legal-dong table, the icon, the marker, Qt's
+#                                        Korean texts (translations/qtbase_ko.qm)
 #   navrik-<version>-win64.zip           that folder, zipped
 #   navrik-<version>-win64-setup.exe     the installer (packaging/windows/installer.nsi)
 #
@@ -102,6 +103,11 @@ mkdir -p "$folder/share/proj"
 cp "$prefix/deps/share/proj/"* "$folder/share/proj/" 2>/dev/null || true
 [ -f "$folder/share/proj/proj.db" ] || { echo "build-win64: the prefix has no proj.db" >&2; exit 1; }
 cp resources/help.txt resources/legal-dong-codes.tsv "$folder/"
+# Qt's own texts in Korean: the .qm of Debian's Qt, the same version as the prefix's.
+qt_korean=/usr/share/qt6/translations/qtbase_ko.qm
+[ -f "$qt_korean" ] || { echo "build-win64: no $qt_korean (qt6-translations-l10n)" >&2; exit 1; }
+mkdir -p "$folder/translations"
+cp "$qt_korean" "$folder/translations/"
 cp "$build/src/navrik.ico" "$folder/navrik.ico"
 # The marker: this folder is a packaged distribution whose resource directory is itself.
 cp packaging/navrik-distribution "$folder/navrik-distribution"

@@ -4,9 +4,10 @@
 ;            -DOUTFILE=<setup .exe, absolute> packaging/windows/installer.nsi
 ;
 ; Installs the portable folder's contents under Program Files\NAVRIK, a
-; Start-menu shortcut and, if chosen, a desktop shortcut, and registers an
-; uninstaller that removes exactly those files, folders, shortcuts and its
-; entry in "Apps & features".
+; Start-menu shortcut and, if chosen, a desktop shortcut, offers the program
+; under "연결 프로그램" for .shp and .zip files, and registers an uninstaller that
+; removes exactly those files, folders, shortcuts, offers and its entry in
+; "Apps & features".
 ; Setup options: /S silent; /D=<folder> (last) the install folder; /DESKTOP
 ; with /S also makes the desktop shortcut (the silent default is without it,
 ; the dialog's default is with it).
@@ -39,6 +40,10 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "NAVRIK"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\NAVRIK"
 !define SHORTCUT "${APP_NAME}.lnk"
+; "연결 프로그램" (Open with) for maps: a ProgID of our own, named in the .shp and .zip
+; types' OpenWithProgids lists. The types' default program stays whatever it was.
+!define PROGID "NAVRIK.CadastralMap"
+!define CLASSES "Software\Classes"
 
 ; The exact lists of files and folders, made from the portable folder now
 ; (makensis works in this file's folder).
@@ -87,6 +92,37 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "${PUBLISHER}"
 ; lack; Malgun Gothic comes with every Windows since Vista.
 SetFont /LANG=${LANG_KOREAN} "Malgun Gothic" 9
 
+; Offered under "연결 프로그램" for a map type; its own default is left alone.
+!macro OFFER_FOR TYPE
+  WriteRegStr HKLM "${CLASSES}\${TYPE}\OpenWithProgids" "${PROGID}" ""
+!macroend
+; Deletes a key of HKLM only when it holds nothing at all: no subkey and no value, not
+; even a default one. (DeleteRegKey /ifempty looks at subkeys only, and so does Wine's
+; SHDeleteEmptyKey.)
+!macro DELETE_KEY_IF_EMPTY KEY
+  ; KEY_READ in the 64-bit view
+  System::Call 'advapi32::RegOpenKeyExW(p 0x80000002, w "${KEY}", i 0, i 0x20119, *p .R5) i .R6'
+  ${If} $R6 = 0
+    System::Call 'advapi32::RegQueryInfoKeyW(p R5, p 0, p 0, p 0, *i .R7, p 0, p 0, *i .R8, p 0, p 0, p 0, p 0) i .R6'
+    System::Call 'advapi32::RegCloseKey(p R5)'
+    ${If} $R6 = 0
+    ${AndIf} $R7 = 0
+    ${AndIf} $R8 = 0
+      DeleteRegKey HKLM "${KEY}"
+    ${EndIf}
+  ${EndIf}
+!macroend
+; Takes the offer back; a key left empty by that goes too, any other program's stay.
+!macro WITHDRAW_FROM TYPE
+  DeleteRegValue HKLM "${CLASSES}\${TYPE}\OpenWithProgids" "${PROGID}"
+  !insertmacro DELETE_KEY_IF_EMPTY "${CLASSES}\${TYPE}\OpenWithProgids"
+  !insertmacro DELETE_KEY_IF_EMPTY "${CLASSES}\${TYPE}"
+!macroend
+; Explorer reads the associations anew.
+!macro ASSOCIATIONS_CHANGED
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!macroend
+
 ; A running copy keeps its files open: say so instead of leaving a half
 ; replaced or half removed folder.
 !macro REFUSE_WHILE_RUNNING DIR
@@ -134,6 +170,14 @@ Section "!${APP_NAME}" SEC_PROGRAM
   WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
   WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" ${NAVRIK_INSTALLED_KB}
+
+  ; The program opens the map it is started with (a double click, "연결 프로그램").
+  WriteRegStr HKLM "${CLASSES}\${PROGID}" "" "${APP_NAME}"
+  WriteRegStr HKLM "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\${APP_EXE},0"
+  WriteRegStr HKLM "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\${APP_EXE}" "%1"'
+  !insertmacro OFFER_FOR ".shp"
+  !insertmacro OFFER_FOR ".zip"
+  !insertmacro ASSOCIATIONS_CHANGED
 SectionEnd
 
 Section "바탕 화면 바로 가기" SEC_DESKTOP
@@ -173,6 +217,10 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINST_KEY}"
+  !insertmacro WITHDRAW_FROM ".shp"
+  !insertmacro WITHDRAW_FROM ".zip"
+  DeleteRegKey HKLM "${CLASSES}\${PROGID}"
+  !insertmacro ASSOCIATIONS_CHANGED
 SectionEnd
 
 !delfile "${NAVRIK_LISTS}.d/install.nsh"

@@ -6,6 +6,8 @@
 # into "지적도(SHP)" (through the X clipboard: xdotool cannot type Hangul into Wine);
 # lot numbers are searched, added and saved, once file by file and once with
 # "한 파일로 저장(외*.gpx)" (by the portable copy, unpacked into a Hangul-named folder);
+# then, on a Korean Windows, the installed program is started through its "연결 프로그램"
+# entry with the map's path as its argument and saves without the path being typed;
 # the window is shown once more at 150 % for a screenshot.
 # The GPX files must be the files the Linux build writes for the same map and choices
 # (build/bin/navrik_export_gpx): byte for byte, but for a coordinate that the two C math
@@ -44,7 +46,7 @@ trap 'exit 130' INT TERM
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=$work/wine
 # What a surveyor's PC has: neither GDAL nor PROJ, nothing pointing at their data.
-unset GDAL_DATA PROJ_LIB PROJ_DATA QT_QPA_PLATFORM QT_SCALE_FACTOR
+unset GDAL_DATA PROJ_LIB PROJ_DATA QT_QPA_PLATFORM QT_SCALE_FACTOR WINEQT_QPA_PLATFORM WINEQT_QPA_FONTDIR WINEQT_SCALE_FACTOR
 
 # --- the X server --------------------------------------------------------------------
 for n in $(seq 90 140); do
@@ -76,6 +78,7 @@ else
 fi
 program_dir=$(dirname "$exe")
 win_exe='C:'$(echo "${exe#"$drive"}" | tr '/' '\\')
+installed_dir=$program_dir
 [ -e "$program_dir/share/proj/proj.db" ] || fail "no share/proj/proj.db beside the installed program"
 
 # --- the map: CP949, EPSG:5186, in a folder whose path holds Hangul and spaces -------
@@ -120,8 +123,11 @@ wait_files() { # folder count
   done
   return 1
 }
-start_program() { # log
-  (cd "$program_dir" && wine "$win_exe" >"$out/$1" 2>&1) &
+start_program() { # log [what wine runs instead of the program alone]
+  local log=$1
+  shift
+  [ $# -gt 0 ] || set -- "$win_exe"
+  (cd "$program_dir" && wine "$@" >"$out/$log" 2>&1) &
   app_pid=$!
   win=
   for _ in $(seq 120); do
@@ -129,7 +135,7 @@ start_program() { # log
     [ -n "$win" ] && break
     sleep 0.5
   done
-  [ -n "$win" ] || fail "no window came up (log: $out/$1)"
+  [ -n "$win" ] || fail "no window came up (log: $out/$log)"
   sleep 2
   # A click on the caption "지적도(SHP)" gives the window the keyboard; the path entry,
   # first in the tab order, keeps the focus.
@@ -205,8 +211,37 @@ stop_program
 mkdir -p "$out/windows-merged"
 mv "$drive/$map_rel"/*.gpx "$out/windows-merged/"
 
-# 3. The same window at Windows' 150 % (144 dots per inch), for the eye: the
-# screenshot is kept. (The window is then wider than this screen.)
+# 3. Opened from the desktop on a Korean Windows (locale ko-KR, code page 949): the
+# installed program started through its "연결 프로그램" entry for .shp files, as a double
+# click or "Open with" starts it, with the map's path (Hangul, spaces and a character
+# outside every code page) as its argument. The map loads without a keystroke; 7-1
+# ("산 7-1") is searched, added and saved, and its files are the Linux build's.
+# Wine takes its Windows locale from LANG, and decodes a program's arguments with the
+# Unix locale: that must exist, or Hangul arrives as "?". This machine's own list of
+# locales is left alone; the Korean one is made for this run.
+mkdir -p "$work/locale"
+localedef -i ko_KR -f UTF-8 "$work/locale/ko_KR.UTF-8" || fail "could not make the ko_KR.UTF-8 locale (package locales)"
+export LOCPATH=$work/locale
+{ export LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8; } 2>/dev/null  # this shell read its locales at start
+[ "$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null | tr -d '\r' | awk '/ACP/ {print $NF}')" = 949 ] ||
+  fail "Wine did not take the Korean locale (code page 949)"
+program_dir=$installed_dir
+start_program navrik-opened.log start /progIDOpen NAVRIK.CadastralMap "$win_map"
+sleep 4
+shot 40-opened-korean
+key Tab Tab Tab Tab Tab Tab Tab Tab
+search_and_add 7-1
+save
+wait_files "$drive/$map_rel" 2 || fail "the map opened from the desktop was not loaded: its save wrote no files"
+sleep 1
+shot 41-opened-saved
+key Return
+stop_program
+mkdir -p "$out/windows-opened"
+mv "$drive/$map_rel"/*.gpx "$out/windows-opened/"
+
+# 4. The same window at Windows' 150 % (144 dots per inch), for the eye: the
+# screenshot is kept. (The window is then wider than this screen.) Still Korean.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 wineserver -w
 start_program navrik-hidpi.log
@@ -251,6 +286,10 @@ PY
 }
 compare "$out/windows-plain" "$work/reference/plain"
 compare "$out/windows-merged" "$work/reference/merged"
+mkdir -p "$work/reference/opened"
+cp "$work/reference/plain/산 7-1"*.gpx "$work/reference/opened/"
+compare "$out/windows-opened" "$work/reference/opened"
 say "file by file: $(cd "$out/windows-plain" && ls -1 | tr '\n' ' ')"
 say "one pair:     $(cd "$out/windows-merged" && ls -1 | tr '\n' ' ')"
+say "opened from the desktop (Korean Windows): $(cd "$out/windows-opened" && ls -1 | tr '\n' ' ')"
 say "the Linux build's files (see above which are byte-identical); screenshots in $out"

@@ -9,7 +9,10 @@
 #     another fresh prefix without Z:, navrik.exe started under Xvfb with GDAL_DATA and
 #     PROJ_LIB unset, a CP949 map in a folder whose path holds Hangul and spaces loaded,
 #     searched, added and saved both ways, the files compared byte for byte with the
-#     Linux build's (build/bin/navrik_export_gpx).
+#     Linux build's (build/bin/navrik_export_gpx); then, on a Korean Windows, the
+#     installed program started through its "연결 프로그램" entry with the map's path;
+#  3. packaging/windows/test_installer.sh: the installer's files, shortcuts and offers
+#     under "연결 프로그램" for .shp and .zip, there after install and gone after uninstall.
 #
 #   packaging/windows/test.sh [OUT_DIR]     (logs and screenshots; default build-win64/test)
 set -euo pipefail
@@ -65,16 +68,24 @@ cp -r "$prefix/deps/share/gdal" "$prefix/deps/share/proj" "$tests/share/"
 # Windows from the root of the current drive.
 mkdir -p "$drive$root/resources"
 cp "$root/resources/legal-dong-codes.tsv" "$root/resources/help.txt" "$drive$root/resources/"
+# Qt's own texts in Korean, found beside the program as in the portable folder.
+mkdir -p "$tests/translations"
+cp /usr/share/qt6/translations/qtbase_ko.qm "$tests/translations/"
+# Qt's offscreen platform on Windows reads its fonts from one folder, not from the
+# system: the faces the window tests set the window in (the machine's own files).
+mkdir -p "$tests/fonts"
+for face in NanumGothic:style=Regular NanumGothic:style=Bold NanumMyeongjo:style=Regular \
+            "Noto Sans CJK KR:style=Regular" "DejaVu Sans:style=Book"; do
+  file=$(fc-match -f '%{file}' "$face")
+  [ -f "$file" ] || { echo "test-win64: no font file for $face" >&2; exit 1; }
+  cp "$file" "$tests/fonts/"
+done
 export GDAL_DATA='C:\navrik-tests\share\gdal' PROJ_LIB='C:\navrik-tests\share\proj'
-export QT_QPA_PLATFORM=offscreen NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
+# Wine hands a QT_ variable to a Windows program only when it is written with WINE
+# before it; these are for the test programs alone (the real window has neither).
+test_qt=(WINEQT_QPA_PLATFORM=offscreen 'WINEQT_QPA_FONTDIR=C:\navrik-tests\fonts')
+export NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
 step "test programs copied into C:"
-
-# Two window tests measure what depends on the system's fonts and drawing, which differ
-# under Wine: the window's least width (the 입력좌표계 drop-down asks for its longest entry,
-# wider there than 900 pixels allow) and a neighbour's thin grey outline found by its pixels.
-# They run on Linux; here they are named, not hidden.
-not_here='PlainText.MarkupInDataIsShownLiterally:Preview.DrawsTheParcelItsHoleItsCornersAndItsNeighbours'
-echo "test-win64: not run under Wine (fonts and drawing differ): ${not_here//:/, }"
 
 failed=()
 cd "$tests"
@@ -82,11 +93,9 @@ for exe in test_*.exe; do
   name=${exe%.exe}
   log=$out/$name.log
   t0=$SECONDS
-  filter=()
-  [ "$name" = test_app ] && filter=(--gtest_filter="-$not_here")
   # A crash under Wine can still end with status 0 (its debugger's): only GoogleTest's
   # own closing line with nothing failed counts as a pass.
-  if wine "C:\\navrik-tests\\$exe" --gtest_brief=1 "${filter[@]}" >"$log" 2>&1 \
+  if env "${test_qt[@]}" wine "C:\\navrik-tests\\$exe" --gtest_brief=1 >"$log" 2>&1 \
      && tr -d '\r' <"$log" | grep -qE '^\[  PASSED  \] [0-9]+ test' \
      && ! tr -d '\r' <"$log" | grep -qE '^\[  FAILED  \]|Unhandled (exception|page fault)'; then
     printf 'test-win64:   %-16s %s (%ss)\n' "$name" "$(grep -E '^\[  PASSED' "$log" | tr -d '\r' | head -n 1)" "$(( SECONDS - t0 ))"
@@ -131,6 +140,13 @@ if ! bash "$root/packaging/windows/real_window.sh" "$out/real-window"; then
   failed+=("real-window")
 fi
 step "real window"
+
+# --- 3. the installer: files, shortcuts, the "연결 프로그램" offers, the uninstall ----
+if ! bash "$root/packaging/windows/test_installer.sh" >"$out/installer.log" 2>&1; then
+  tail -n 20 "$out/installer.log"
+  failed+=("installer")
+fi
+step "installer (install, reinstall, uninstall)"
 
 echo "test-win64: ${#failed[@]} failed${failed[*]:+: ${failed[*]}}; $(( SECONDS - started ))s in all"
 [ ${#failed[@]} -eq 0 ]

@@ -2,8 +2,10 @@
 # Checks the Windows installer under Wine in a fresh prefix: a silent install
 # into a folder whose name holds a space and Hangul, the files (byte for byte),
 # the Start-menu shortcut, no desktop shortcut unless /DESKTOP, the uninstall
-# entry in the registry; then a silent uninstall, after which only a file the
-# user put into the folder may remain. About half a minute.
+# entry in the registry, the offers under "연결 프로그램" for .shp and .zip (another
+# program's default and offer for .shp untouched); then a silent uninstall, after
+# which only a file the user put into the folder, and the other program's .shp
+# type, may remain. About half a minute.
 #
 # Usage: packaging/windows/test_installer.sh [<setup.exe> <portable folder>]
 #          without arguments: builds an installer from a small fake folder
@@ -73,14 +75,24 @@ setup_cmd() {  # arguments as one command line
   wine cmd /c "C:\\setup.exe $*"
 }
 
-# A value of a registry key, read from an export (wine reg's console output
-# loses Hangul when it goes to a pipe). Empty when the key or value is missing.
-reg_value() {  # key value
+# A registry key as regedit exports it (wine reg's console output loses Hangul when
+# it goes to a pipe): its own values only, up to its first subkey. Empty when missing.
+reg_key() {  # key
   rm -f "$WINEPREFIX/drive_c/key.reg"
   wine regedit /E 'C:\key.reg' "$1" >/dev/null 2>&1 || true
   [ -f "$WINEPREFIX/drive_c/key.reg" ] || return 0
-  iconv -f UTF-16 -t UTF-8 "$WINEPREFIX/drive_c/key.reg" | tr -d '\r' \
-    | sed -n "s/^\"$2\"=\(\"\(.*\)\"\|\(dword:.*\)\)\$/\2\3/p" | sed 's/\\\\/\\/g'
+  iconv -f UTF-16 -t UTF-8 "$WINEPREFIX/drive_c/key.reg" | tr -d '\r' | awk '/^\[/ { n++ } n == 1'
+}
+# A value of a registry key ("@": the key's default value), unescaped. Empty when
+# the key or value is missing.
+reg_value() {  # key value
+  local name=\"$2\"
+  [ "$2" = @ ] && name=@
+  reg_key "$1" | sed -n "s/^$name=\(\"\(.*\)\"\|\(dword:.*\)\)\$/\2\3/p" | sed 's/\\\(.\)/\1/g'
+}
+# Whether the key holds the value at all (an empty string counts).
+reg_has_value() {  # key value
+  reg_key "$1" | grep -q "^\"$2\"="
 }
 
 if [ "${1:-}" = --screenshot ]; then
@@ -129,8 +141,27 @@ inst=$drive_c/Program\ Files/NAVRIK\ 시험
 menu=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/$name.lnk
 desktop=$drive_c/users/Public/Desktop/$name.lnk
 
+classes='HKEY_LOCAL_MACHINE\Software\Classes'
+progid=NAVRIK.CadastralMap
+# Another GIS program already opens .shp files: its default and its offer must stay.
+other_gis() {
+  wine reg add "$classes\.shp" /ve /d OtherGIS.Shapefile /f >/dev/null 2>&1
+  wine reg add "$classes\.shp\OpenWithProgids" /v OtherGIS.Shapefile /d "" /f >/dev/null 2>&1
+}
+expect_offered() {
+  local type
+  for type in .shp .zip; do
+    reg_has_value "$classes\\$type\OpenWithProgids" "$progid" || fail "not offered under 연결 프로그램 for $type"
+  done
+  [ "$(reg_value "$classes\\$progid\shell\open\command" @)" = "\"$inst_win\\navrik.exe\" \"%1\"" ] ||
+    fail "the open command is '$(reg_value "$classes\\$progid\shell\open\command" @)'"
+  [ "$(reg_value "$classes\.shp" @)" = OtherGIS.Shapefile ] || fail "the default program of .shp changed"
+  reg_has_value "$classes\.shp\OpenWithProgids" OtherGIS.Shapefile || fail "the other program's offer for .shp went"
+}
+
 fresh_prefix
 cp "$setup" "$drive_c/setup.exe"
+other_gis
 
 note "silent install into $inst_win"
 setup_cmd "/S /D=$inst_win" || fail "setup exited with $?"
@@ -147,7 +178,8 @@ want=$( (cd "$portable" && find . -type f) | wc -l)
 [ "$(reg_value "$key" DisplayName)" = "$name" ] || fail "uninstall entry: DisplayName is '$(reg_value "$key" DisplayName)'"
 [ "$(reg_value "$key" InstallLocation)" = "$inst_win" ] || fail "uninstall entry: InstallLocation is '$(reg_value "$key" InstallLocation)'"
 reg_value "$key" UninstallString | grep -qF "$inst_win\\uninstall.exe" || fail "uninstall entry: no UninstallString"
-note "installed: $want files, Start-menu shortcut, uninstall entry"
+expect_offered
+note "installed: $want files, Start-menu shortcut, uninstall entry, offered for .shp and .zip"
 
 # Installing again over it, now with the desktop shortcut, replaces the
 # earlier install through its own uninstaller.
@@ -155,6 +187,7 @@ setup_cmd "/S /DESKTOP /D=$inst_win" || fail "second setup exited with $?"
 wineserver -w
 [ -f "$desktop" ] || fail "no desktop shortcut after /S /DESKTOP"
 [ -f "$inst/navrik.exe" ] && [ -f "$menu" ] || fail "reinstall lost files or the Start-menu shortcut"
+expect_offered
 
 # While the program runs, the uninstaller refuses (exit 2) and removes nothing.
 # (_?= runs it in place and waits for it; like /D= it must reach it unquoted.)
@@ -184,12 +217,21 @@ left=$( (cd "$inst" && find . -mindepth 1 ! -name user-notes.txt) )
 [ ! -e "$menu" ] || fail "Start-menu shortcut left after uninstall"
 [ ! -e "$desktop" ] || fail "desktop shortcut left after uninstall"
 [ -z "$(reg_value "$key" DisplayName)" ] || fail "uninstall entry left in the registry"
+for type in .shp .zip; do
+  ! reg_has_value "$classes\\$type\OpenWithProgids" "$progid" || fail "still offered for $type after uninstall"
+done
+[ -z "$(reg_key "$classes\\$progid")" ] || fail "the program's file type $progid left after uninstall"
+[ "$(reg_value "$classes\.shp" @)" = OtherGIS.Shapefile ] &&
+  reg_has_value "$classes\.shp\OpenWithProgids" OtherGIS.Shapefile || fail "the uninstall took the other program's .shp"
 rm "$inst/user-notes.txt"
 
-# Without the user's file the folder goes too.
+# Without the user's file the folder goes too; without another program's .shp
+# type, the .shp key the install made goes as well.
+wine reg delete "$classes\.shp" /f >/dev/null 2>&1
 setup_cmd "/S /D=$inst_win" || fail "third setup exited with $?"
 wineserver -w
 wine "$inst_win\\uninstall.exe" /S || fail "second uninstall exited with $?"
 wineserver -w
 [ ! -e "$inst" ] || fail "empty install folder left after uninstall"
-note "PASS: install, reinstall, uninstall"
+[ -z "$(reg_key "$classes\.shp")" ] || fail "an empty .shp type left after uninstall"
+note "PASS: install, reinstall, uninstall, the 연결 프로그램 offers come and go"

@@ -1,8 +1,9 @@
 #include "app/application.h"
 
 #include "app/diagnostic.h"
+#include "app/qt_translation.h"
+#include "app/window_face.h"
 
-#include <QFont>
 #include <QFontDatabase>
 
 namespace navrik {
@@ -11,15 +12,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     // The default Latin face leaves Hangul to a fallback of another size, so lot
     // numbers such as "산 12-1" would mix two sizes; prefer a face that has both.
-    const QStringList families = QFontDatabase::families();
-    for (const QString& family : {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")}) {
-        if (families.contains(family)) {
-            QFont face = font();
-            face.setFamily(family);
-            setFont(face);
-            break;
-        }
-    }
+    setFont(window_face(font(), QFontDatabase::families()));
+    install_qt_korean(qt_korean_);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

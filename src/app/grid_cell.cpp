@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QWidgetItem>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -70,9 +72,11 @@ QGridLayout* bare_grid(QWidget* frame)
     return grid;
 }
 
-int average_chars(const QWidget* widget, int count)
+int width_of_chars(const QWidget* widget, int count)
 {
-    return widget->fontMetrics().averageCharWidth() * count;
+    // Fractional advances add up over 22 characters; rounding once keeps the sum.
+    const QFontMetricsF metrics(widget->font(), widget);
+    return qCeil(metrics.horizontalAdvance(QLatin1Char('0')) * count);
 }
 
 void set_width_chars(QLineEdit* entry, int count)
@@ -84,7 +88,7 @@ void set_width_chars(QLineEdit* entry, int count)
     const QMargins text = entry->textMargins();
     const QMargins contents = entry->contentsMargins();
     // QLineEdit keeps 2 px on each side of its text.
-    const int width = average_chars(entry, count) + 4 + text.left() + text.right() +
+    const int width = width_of_chars(entry, count) + 4 + text.left() + text.right() +
                       contents.left() + contents.right();
     const QSize size = entry->style()->sizeFromContents(
         QStyle::CT_LineEdit, &option, QSize(width, entry->fontMetrics().height()), entry);
@@ -98,7 +102,7 @@ void set_width_chars(QComboBox* combo, int count)
     option.editable = combo->isEditable();
     const QSize size = combo->style()->sizeFromContents(
         QStyle::CT_ComboBox, &option,
-        QSize(average_chars(combo, count), combo->fontMetrics().height()), combo);
+        QSize(width_of_chars(combo, count), combo->fontMetrics().height()), combo);
     combo->setFixedWidth(size.width());
     // The closed box shows what fits; the open list shows every label whole.
     QAbstractItemView* view = combo->view();
@@ -113,7 +117,7 @@ void set_width_chars(QPushButton* button, int count)
     option.text = button->text();
     const QSize size = button->style()->sizeFromContents(
         QStyle::CT_PushButton, &option,
-        QSize(average_chars(button, count), button->fontMetrics().height()), button);
+        QSize(width_of_chars(button, count), button->fontMetrics().height()), button);
     button->setMinimumWidth(size.width());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Grid placement with per-cell outer gaps, as the window's layout tables give them,
-// and widths measured in average characters of the widget's font.
+// and widths measured in characters of the widget's font.
 
 #include <QMargins>
 #include <Qt>
@@ -36,7 +36,11 @@ void place(QGridLayout* grid, QWidget* widget, int row, int column, QMargins gap
 // A grid without spacing or margins, the base of every band.
 QGridLayout* bare_grid(QWidget* frame);
 
-int average_chars(const QWidget* widget, int count);
+// `count` characters of the widget's font, a character being the advance of "0": the
+// measure the layout's widths were made in. Qt's averageCharWidth() is the font's
+// OS/2 average over all its glyphs, close to a full-width character in a face with
+// thousands of Hangul and Hanja, and would make the widgets nearly twice as wide.
+int width_of_chars(const QWidget* widget, int count);
 // Entries and drop-downs keep exactly that width; buttons get at least that much
 // room for their text, so a caption wider than its budget is never cut.
 void set_width_chars(QLineEdit* entry, int count);

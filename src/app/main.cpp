@@ -1,9 +1,11 @@
-#include "app/app.h"
 #include "app/application.h"
+#include "app/diagnostic.h"
 #include "app/dialogs.h"
 #include "app/gdal_proj_env.h"
 #include "app/interrupt.h"
+#include "app/main_window.h"
 #include "app/run_app.h"
+#include "app/start_argument.h"
 #include "cadastral/gdal_owners.h"
 
 int main(int argc, char** argv)
@@ -15,6 +17,10 @@ int main(int argc, char** argv)
 
     navrik::Application app(argc, argv);
     navrik::quit_on_interrupt(app);
+    // Unicode on every system (Windows' own command line, not the code page's argv).
+    const navrik::StartArgument start = navrik::read_start_arguments(navrik::Application::arguments().mid(1));
+    if (start.ignored)
+        navrik::print_diagnostic(*start.ignored);
     navrik::QtDialogs dialogs;
-    return navrik::run_app([&dialogs] { return std::make_unique<navrik::App>(&dialogs); }, dialogs);
+    return navrik::run_app([&dialogs, &start] { return navrik::make_main_window(&dialogs, start); }, dialogs);
 }

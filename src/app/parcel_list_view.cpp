@@ -1,5 +1,7 @@
 #include "app/parcel_list_view.h"
 
+#include "app/parcel_list_accessible.h"
+
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@ namespace navrik {
 ParcelListView::ParcelListView(int height_in_rows, QWidget* parent)
     : QListView(parent), height_in_rows_(height_in_rows)
 {
+    ParcelListAccessible::install();
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);

@@ -65,7 +65,9 @@ std::optional<int> RecordingDialogs::choose_item(QWidget* parent, const QString&
     return answer;
 }
 
-Window::Window() : app(std::make_unique<App>(&dialogs))
+Window::Window() : Window([](Dialogs* dialogs) { return std::make_unique<App>(dialogs); }) {}
+
+Window::Window(const std::function<std::unique_ptr<App>(Dialogs*)>& make) : app(make(&dialogs))
 {
     app->progress_after_ms = std::numeric_limits<int>::max();
     app->status_var.observe([this](const QString& text) { log << status_line(text); });

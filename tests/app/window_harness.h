@@ -56,6 +56,8 @@ QString status_line(const QString& text);
 // them on (progress_after_ms = 0 shows them from the first moment).
 struct Window {
     Window();
+    // The window made by `make` (as start-up makes it) with the recorder as its dialogs.
+    explicit Window(const std::function<std::unique_ptr<App>(Dialogs*)>& make);
     ~Window();
     QStringList log;
     RecordingDialogs dialogs{log};

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace navrik {
 namespace {
 
@@ -133,17 +135,18 @@ TEST(NewWindow, LayoutFollowsTheBands)
     EXPECT_EQ(member<QWidget>(app, "lbl_status")->mapTo(&app, QPoint(0, 0)).x(), 8);
     // The path entry and the two lists share the width; the lists take the height.
     EXPECT_GT(member<QWidget>(app, "ent_shp")->width(), app.width() / 2);
-    EXPECT_EQ(member<QWidget>(app, "lst_left")->width(), member<QWidget>(app, "lst_right")->width());
+    // Equal weights share the spare width; an odd pixel goes to one of them.
+    EXPECT_LE(std::abs(member<QWidget>(app, "lst_left")->width() - member<QWidget>(app, "lst_right")->width()), 1);
     EXPECT_GT(member<QWidget>(app, "lst_left")->height(), app.height() / 2);
-    // Widths in average characters.
-    const int avg = app.fontMetrics().averageCharWidth();
-    EXPECT_GE(member<QWidget>(app, "cmb_epsg")->width(), 22 * avg);
-    EXPECT_GE(member<QWidget>(app, "cmb_enc")->width(), 9 * avg);
+    // Widths in characters, a character being the advance of "0".
+    const int zero = app.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GE(member<QWidget>(app, "cmb_epsg")->width(), 22 * zero);
+    EXPECT_GE(member<QWidget>(app, "cmb_enc")->width(), 9 * zero);
     EXPECT_LT(member<QWidget>(app, "cmb_enc")->width(), member<QWidget>(app, "cmb_epsg")->width());
-    EXPECT_GE(member<QWidget>(app, "ent_angle")->width(), 6 * avg);
-    EXPECT_LT(member<QWidget>(app, "ent_angle")->width(), 12 * avg);
-    EXPECT_GE(member<QWidget>(app, "btn_save")->width(), 18 * avg);
-    EXPECT_GE(member<QWidget>(app, "btn_add")->width(), 10 * avg);
+    EXPECT_GE(member<QWidget>(app, "ent_angle")->width(), 6 * zero);
+    EXPECT_LT(member<QWidget>(app, "ent_angle")->width(), 12 * zero);
+    EXPECT_GE(member<QWidget>(app, "btn_save")->width(), 18 * zero);
+    EXPECT_GE(member<QWidget>(app, "btn_add")->width(), 10 * zero);
     // The three list buttons stack at the top, one below the other.
     EXPECT_EQ(y("btn_add"), y("lst_left"));
     EXPECT_LT(y("btn_add"), y("btn_remove"));

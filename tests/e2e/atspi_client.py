@@ -13,6 +13,8 @@ Usage:
       and prints that text.
   atspi_client.py APP_PID list-items NAME
       Prints the rows of the list whose accessible name is NAME, one a line.
+  atspi_client.py APP_PID get-text NAME
+      Prints the text of the editable text whose accessible name is NAME.
 Exit status: 0 on success, 1 when the widget or text is not found in time.
 """
 
@@ -105,6 +107,15 @@ def list_items(pid, name):
     return 0
 
 
+def get_text(pid, name):
+    entry = find(pid, lambda n: name_of(n) == name and n.get_editable_text_iface() is not None, 20)
+    if entry is None:
+        print(f"no editable text named {name!r}", file=sys.stderr)
+        return 1
+    print(text_of(entry))
+    return 0
+
+
 def main(argv):
     if len(argv) == 5 and argv[2] == "set-text":
         return set_text(int(argv[1]), argv[3], argv[4])
@@ -112,6 +123,8 @@ def main(argv):
         return wait_label(int(argv[1]), argv[3], float(argv[4]))
     if len(argv) == 4 and argv[2] == "list-items":
         return list_items(int(argv[1]), argv[3])
+    if len(argv) == 4 and argv[2] == "get-text":
+        return get_text(int(argv[1]), argv[3])
     print(__doc__, file=sys.stderr)
     return 2
 

@@ -12,7 +12,8 @@
 # system with the keys, loads a map made in another one and accepts the
 # "좌표계 확인" warning. Then it loads a district map with PNUs, puts a work order's
 # list on the X clipboard, pastes it into "선택된 지번" with Ctrl+V, adds what the
-# list names without doubt and saves it.
+# list names without doubt and saves it. Last it starts the program again from its
+# desktop entry with a map as its argument, as "Open with" in a file manager does.
 #
 # Widgets are found on screen, not by fixed coordinates: the white areas of the
 # empty window give the two entries and the two lists, the blue homepage link
@@ -631,10 +632,48 @@ CSV
     fail "the saved parcel is not 12-3대 of 가평읍 읍내리"
   echo "list pasted, the parcel of its place added and saved"
 }
+# --- 9. Opened from the desktop: "Open with" on a map in a file manager ---
+# The program is started again the way a file manager does it, from its desktop entry
+# (gio launch, Exec=navrik %f) with a map whose folder and file are named in Hangul;
+# the map loads without a keystroke, its path written into "지적도(SHP)". All along an
+# assistive tool has read the window (wait-label walks every list): Qt printed nothing
+# about rows that a refill had removed.
+desktop_open_step() {
+  step "starting the program from its desktop entry with a map as its argument"
+  local folder="$work/지적도 자료" ext
+  mkdir -p "$folder"
+  for ext in shp shx dbf prj cpg; do
+    [ -f "$mapdir/parcels.$ext" ] && cp "$mapdir/parcels.$ext" "$folder/연속지적도.$ext"
+  done
+  stop "$app_pid"
+  app_pid=""
+  (cd "$work" && exec env PATH="$(dirname "$bin"):$PATH" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    LANG=C.UTF-8 LC_ALL=C.UTF-8 gio launch "$repo/resources/navrik.desktop" "$folder/연속지적도.shp") \
+    >"$out/navrik-desktop.log" 2>&1 || fail "gio could not launch the desktop entry"
+  local w=""
+  for _ in $(seq 300); do
+    for w in $(xdotool search --onlyvisible --name '^NAVRIK' 2>/dev/null); do break; done
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  [ -n "$w" ] || fail "no window came up from the desktop entry"
+  app_pid=$(xdotool getwindowpid "$w")
+  local status path
+  status=$(atspi wait-label "로드 완료: 4건" 15) || fail "the map named on the command line did not load"
+  path=$(atspi get-text "지적도(SHP)")
+  [ "$path" = "$folder/연속지적도.shp" ] || fail "the path entry holds \"$path\""
+  echo "opened from the desktop entry: $path ($status)"
+  win=$w
+  shot "$out/10-opened-from-desktop.png"
+  if grep -h "QAccessible" "$out/navrik.log" "$out/navrik-desktop.log"; then
+    fail "Qt's accessibility complained while a tool read the window"
+  fi
+}
 accessible_path_step
 zip_road
 wrong_system_step
 lot_list_step
+desktop_open_step
 
 echo "screenshots and files in $out"
 echo "PASS: real-window road from map to GPX"
