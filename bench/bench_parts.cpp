@@ -103,10 +103,16 @@ public:
     {
         return std::nullopt;
     }
+    // The file the next save asks for, as the user would pick it.
+    std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return save_answer;
+    }
     bool open_url(const QUrl&) override { return false; }
     std::optional<int> choose_item(QWidget*, const QString&, const QStringList&) override { return std::nullopt; }
 
     std::vector<QString> boxes;
+    std::optional<QString> save_answer;
 };
 
 // The program's start-up, as main does it, with the window shown offscreen.
