@@ -31,8 +31,13 @@ LoadedMap load_sheet_map(const QString& folder, const std::vector<SheetParcelSpe
     set.fields = {{QStringLiteral("JIBUN")}, {QStringLiteral("PNU")}, {QStringLiteral("AREA"), FieldKind::Real}};
     for (std::size_t i = 0; i < parcels.size(); ++i)
         set.rows.push_back({{parcels[i].jibun, parcels[i].pnu, 100.5 + double(i)}, parcels[i].wkt});
+    return load_map(write_shapefile_set(folder, set));
+}
+
+LoadedMap load_map(const QString& shp_path)
+{
     LoadedMap map;
-    map.shp_path = write_shapefile_set(folder, set);
+    map.shp_path = shp_path;
     map.layer = _read_gdf_with_encoding(map.shp_path, QStringLiteral("auto"));
     _restore_crs(map.layer, QStringLiteral("AUTO"));
     map.items = _build_items_from_gdf(map.layer, QStringLiteral("JIBUN"));

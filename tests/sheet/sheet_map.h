@@ -25,6 +25,10 @@ struct LoadedMap {
     FeatureItems items;
 };
 
+// The set at `shp_path` loaded as the window loads it (encoding "자동", system AUTO),
+// the lot numbers from JIBUN.
+LoadedMap load_map(const QString& shp_path);
+
 // Writes the parcels (columns JIBUN, PNU, AREA; names in CP949 without a .cpg, as the
 // land registry hands them out) into `folder` and loads them.
 LoadedMap load_sheet_map(const QString& folder, const std::vector<SheetParcelSpec>& parcels,
