@@ -299,41 +299,25 @@ TEST_F(Export, SheetHoldsEveryCornerOnA4PagesWithItsFontsEmbedded)
     choose(SAVE_PDF);
     ASSERT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
     ASSERT_EQ(w.log.back(), test::status_line(QStringLiteral("PDF 저장 완료: 도면.pdf")));
-    const test::PdfFacts facts = test::pdf_facts(pdf);
-    ASSERT_TRUE(facts.read) << facts.error.toStdString();
-
-    // A page per parcel and one more for the rest of the long table, all A4.
-    EXPECT_EQ(facts.pages.size(), 5u);
-    for (const QSizeF& page : facts.pages) {
-        const QSizeF upright = page.width() < page.height() ? page : page.transposed();
-        EXPECT_NEAR(upright.width(), 595.28, 0.5);
-        EXPECT_NEAR(upright.height(), 841.89, 0.5);
-    }
-    // Every face the text uses travels in the file.
-    const QStringList font_lines = facts.fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
-    ASSERT_FALSE(font_lines.isEmpty());
-    for (const QString& line : font_lines)
-        EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << line.toStdString();
-
-    const QString& text = facts.text;
-    for (const auto& w : gpx.waypoints) {
-        EXPECT_TRUE(text.contains(w.name)) << w.name.toStdString();
-        EXPECT_TRUE(text.contains(QString::number(w.lat, 'f', 7))) << w.name.toStdString();
-        EXPECT_TRUE(text.contains(QString::number(w.lon, 'f', 7))) << w.name.toStdString();
-    }
+    // A page per parcel and one more for the rest of the long table, all A4 with
+    // their faces embedded; every corner's name, WGS84 to 7 decimals, and the map's
+    // own X and Y side by side in its row.
+    test::PdfExpectation expected;
+    expected.pages = 5;
+    const auto literal = [](const QString& text) { return QRegularExpression::escape(text); };
+    for (const auto& w : gpx.waypoints)
+        expected.present << literal(w.name) << literal(QString::number(w.lat, 'f', 7))
+                         << literal(QString::number(w.lon, 'f', 7));
     for (const auto& p : PARCELS) {
         if (QString::fromUtf16(p.jibun) == QStringLiteral("9"))
             continue;  // not selected
-        for (const Corner& c : p.ring) {
-            const QString x = QStringLiteral("%1.00").arg(c.north), y = QStringLiteral("%1.00").arg(c.east);
-            const QRegularExpression row(QStringLiteral("%1\\s+%2").arg(x, y));
-            EXPECT_EQ(text.contains(row), c.corner) << x.toStdString() << ' ' << y.toStdString();
-        }
+        for (const Corner& c : p.ring)
+            (c.corner ? expected.present : expected.absent)
+                << QStringLiteral("%1\\.00\\s+%2\\.00").arg(c.north).arg(c.east);
     }
-    EXPECT_TRUE(text.contains(QStringLiteral("경기도 가평군 가평읍 읍내리")));
-    EXPECT_TRUE(text.contains(QStringLiteral("100-1 (계속)")));
-    EXPECT_TRUE(text.contains(QStringLiteral("좌표계 EPSG:5186")));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("축척 1:[125]0*(50)? "))));
+    expected.present << literal(QStringLiteral("경기도 가평군 가평읍 읍내리")) << literal(QStringLiteral("100-1 (계속)"))
+                     << literal(QStringLiteral("좌표계 EPSG:5186")) << QStringLiteral("축척 1:\\d+ ·");
+    test::expect_pdf(pdf, expected);
 }
 
 // The sheet is painted a page per turn here: the window's events go on between the

@@ -1,55 +1,79 @@
 #include "support/pdf_check.h"
 
+#include "support/host_check.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <gtest/gtest.h>
 
 namespace navrik::test {
 
 namespace {
 
-bool run(const QString& tool, const QStringList& arguments, QString& output, QString& error)
+// A4 in points, upright.
+constexpr double kShortPt = 595.28, kLongPt = 841.89;
+
+#ifndef _WIN32
+bool run(const QString& tool, const QStringList& arguments, QString& output)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
-        error = tool + QStringLiteral(" is not installed (poppler-utils, in scripts/setup.sh)");
+        ADD_FAILURE() << tool.toStdString() << " is not installed (poppler-utils, in scripts/setup.sh)";
         return false;
     }
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        error = tool + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError());
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
         return false;
     }
     output = QString::fromUtf8(process.readAllStandardOutput());
     return true;
 }
+#endif
 
 }  // namespace
 
-PdfFacts pdf_facts(const QString& path)
+void expect_pdf(const QString& path, const PdfExpectation& expectation)
 {
-    PdfFacts facts;
-    QString info;
-    if (!run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                         QStringLiteral("100000"), path},
-             info, facts.error))
-        return facts;
+    SCOPED_TRACE(path.toStdString());
+#ifdef _WIN32
+    QByteArray lines = "pages " + QByteArray::number(qulonglong(expectation.pages)) + '\n';
+    for (const QString& re : expectation.present)
+        lines += "present " + re.toUtf8() + '\n';
+    for (const QString& re : expectation.absent)
+        lines += "absent " + re.toUtf8() + '\n';
+    QString why;
+    EXPECT_TRUE(export_to_host(path, why, lines)) << why.toStdString();
+#else
+    QString info, text, fonts;
+    if (!run(QStringLiteral("pdfinfo"), {"-f", "1", "-l", "100000", path}, info) ||
+        !run(QStringLiteral("pdftotext"), {"-layout", "-enc", "UTF-8", path, "-"}, text) ||
+        !run(QStringLiteral("pdffonts"), {path}, fonts))
+        return;
     // "Page    1 size: 595.276 x 841.89 pts (A4)"
     static const QRegularExpression page_size(QStringLiteral("^Page +\\d+ size: +([\\d.]+) x ([\\d.]+) pts"),
                                               QRegularExpression::MultilineOption);
-    for (auto match = page_size.globalMatch(info); match.hasNext();) {
+    std::size_t pages = 0;
+    for (auto match = page_size.globalMatch(info); match.hasNext(); ++pages) {
         const auto m = match.next();
-        facts.pages.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const double w = m.captured(1).toDouble(), h = m.captured(2).toDouble();
+        EXPECT_NEAR(std::min(w, h), kShortPt, 0.5) << "page " << pages + 1;
+        EXPECT_NEAR(std::max(w, h), kLongPt, 0.5) << "page " << pages + 1;
     }
-    if (!run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                           path, QStringLiteral("-")},
-             facts.text, facts.error))
-        return facts;
-    if (!run(QStringLiteral("pdffonts"), {path}, facts.fonts, facts.error))
-        return facts;
-    facts.read = true;
-    return facts;
+    EXPECT_EQ(pages, expectation.pages);
+    // pdffonts: two heading lines, then one line a face whose "emb" column says yes.
+    const QStringList faces = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_FALSE(faces.isEmpty());
+    for (const QString& face : faces)
+        EXPECT_TRUE(face.contains(QStringLiteral(" yes "))) << face.toStdString();
+    for (const QString& re : expectation.present)
+        EXPECT_TRUE(text.contains(QRegularExpression(re))) << "missing: " << re.toStdString();
+    for (const QString& re : expectation.absent)
+        EXPECT_FALSE(text.contains(QRegularExpression(re))) << "present: " << re.toStdString();
+#endif
 }
 
 }  // namespace navrik::test

@@ -1,24 +1,26 @@
 #pragma once
 
-// Written PDF files as poppler's tools see them: the page count, each page's size and
-// the text the pages hold.
+// Written PDF files as poppler's tools see them: the page count, each page's size,
+// the faces it embeds and the text its pages hold.
 
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 namespace navrik::test {
 
-struct PdfFacts {
-    bool read = false;
-    QString error;               // why not, when not read
-    std::vector<QSizeF> pages;   // each page's size in points, in page order
-    QString text;                // pdftotext -layout of every page, pages split by form feeds
-    QString fonts;               // pdffonts' listing
+struct PdfExpectation {
+    std::size_t pages = 0;
+    QStringList present;  // regular expressions (PCRE) the text must match
+    QStringList absent;   // and must not
 };
 
-// pdfinfo, pdftotext and pdffonts on `path`.
-PdfFacts pdf_facts(const QString& path);
+// Every page A4 (either way up), every face embedded, the page count and the texts
+// (pdftotext -layout) as expected: GoogleTest expectations. Where poppler cannot run
+// (Windows), the file goes to the host with the expectations, for
+// packaging/windows/test.sh to check the same there.
+void expect_pdf(const QString& path, const PdfExpectation& expectation);
 
 }  // namespace navrik::test
