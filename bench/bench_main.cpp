@@ -383,8 +383,9 @@ void add_export_parts(const RunOptions& o, const std::string& map, const std::st
                 char turn[120];
                 std::snprintf(turn, sizeof turn, "; longest turn of the event loop %.3f s",
                               run.number("pdf_longest_turn_s"));
-                detail += "; " + run.text("pdf_report") + turn;
+                detail += turn;
             }
+            run.values["status"] = run.text(std::string(key) + "_report");
             run.values["time_s"] = run.text(std::string(key) + "_s");
             run.values["detail"] = detail;
             m.runs.push_back(run);

@@ -764,12 +764,9 @@ int part_export(const std::string& shp_path, int count, const std::string& key, 
         ok = ok && saved;
         put((std::string(name) + "_s").c_str(), seconds);
         put((std::string(name) + "_bytes").c_str(), static_cast<long long>(QFileInfo(path).size()));
-        if (!saved && !boxes.empty())
-            put((std::string(name) + "_box").c_str(), boxes.back());
-        if (std::string(name) == "pdf") {
+        put((std::string(name) + "_report").c_str(), boxes.empty() ? QString() : boxes.back().section(u'\n', 0, 0));
+        if (std::string(name) == "pdf")
             put("pdf_longest_turn_s", longest);
-            put("pdf_report", boxes.empty() ? QString() : boxes.back().section(u'\n', 0, 0));
-        }
         return seconds;
     };
     const double kmz = save("kmz", "selection.kmz", &App::on_save_kml);

@@ -49,24 +49,16 @@ const QColor HALO(255, 255, 255, 230);
 
 // Text with a white halo, readable over any line: on screen the text in white a pixel
 // off to each side, then in its colour (glyphs come from the cache; outlines would
-// not). On paper the halo is the text's outline stroked white, so the document holds
-// each text once, as a reader searching or copying it expects.
+// not). On paper those copies would be text too, found four more times by a reader
+// searching or copying it, and outlines would make every page heavy: there the text
+// sits on a white ground of its own size instead.
 void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const QColor& colour,
                Qt::Alignment alignment)
 {
     const int flags = int(alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip;
     if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf) {
-        const QFont font(painter.font(), painter.device());
-        const QFontMetricsF metrics(font, painter.device());
-        const double width = metrics.horizontalAdvance(text);
-        double x = rect.left();
-        if (alignment & Qt::AlignHCenter)
-            x = rect.center().x() - width / 2;
-        else if (alignment & Qt::AlignRight)
-            x = rect.right() - width;
-        QPainterPath outline;
-        outline.addText(QPointF(x, rect.top() + metrics.ascent()), font, text);
-        painter.strokePath(outline, QPen(HALO, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QRectF ground = painter.boundingRect(rect, flags, text).adjusted(-1, 0, 1, 0);
+        painter.fillRect(ground, HALO);
     } else {
         painter.setPen(HALO);
         for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})

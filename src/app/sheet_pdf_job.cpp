@@ -82,8 +82,14 @@ SheetPdfJob::SheetPdfJob(const ExportRequest& request, SheetPlan plan, const QSt
     : QObject(parent), plan_(std::move(plan)), out_path_(out_path), face_(face)
 {
     preview_.set_items(request.items, QString());
-    if (index)
+    if (index) {
         preview_.adopt_index(std::move(index));
+    } else {
+        // A province's index takes a good part of a second; the window need not wait.
+        index_build_ = std::async(std::launch::async, [items = request.items] {
+            return std::make_shared<const ParcelIndex>(items);
+        });
+    }
     preview_.set_selection(request.selection);
     preview_.set_corner_options(request.corner_angle_text, request.corners_only);
 
@@ -111,15 +117,16 @@ void SheetPdfJob::start()
     timer_.start(0);
 }
 
-void SheetPdfJob::run_to_end()
-{
-    while (!finished_)
-        step();
-}
-
 void SheetPdfJob::step()
 {
     try {
+        if (index_build_.valid()) {
+            if (index_build_.wait_for(std::chrono::milliseconds(slice_ms)) != std::future_status::ready) {
+                timer_.start(0);
+                return;
+            }
+            preview_.adopt_index(index_build_.get());
+        }
         if (!painter_) {
             painter_ = std::make_unique<QPainter>();
             if (!painter_->begin(writer_.get()))
@@ -151,7 +158,6 @@ void SheetPdfJob::step()
         }
         finish();
     } catch (const std::exception& e) {
-        finished_ = true;
         if (painter_ && painter_->isActive())
             painter_->end();
         if (on_finished)
@@ -166,7 +172,6 @@ void SheetPdfJob::finish()
         throw Error(QStringLiteral("PDF 문서를 마칠 수 없습니다."));
     buffer_.close();
     write_file_atomically(out_path_, buffer_.data());
-    finished_ = true;
     const Outcome outcome = export_saved(ExportFormat::SheetPdf, out_path_,
                                          QStringLiteral("필지 %1개, %2쪽").arg(plan_.parcels.size()).arg(plan_.pages.size()));
     if (on_finished)

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QPainter;
@@ -26,7 +27,8 @@ class SheetPdfJob final : public QObject {
     Q_OBJECT
 public:
     // `face` gives the family of every text (the window's Hangul face, which the PDF
-    // embeds). `index`, when given, is the spatial index over `request.items`.
+    // embeds). `index`, when given, is the spatial index over `request.items`;
+    // otherwise one is built on another thread while the window goes on.
     SheetPdfJob(const ExportRequest& request, SheetPlan plan, const QString& out_path, const QFont& face,
                 std::shared_ptr<const ParcelIndex> index, QObject* parent);
     ~SheetPdfJob() override;
@@ -38,9 +40,6 @@ public:
     std::function<void(const Outcome&)> on_finished;  // once, at the end
 
     void start();
-
-    // Paints the rest at once and ends, for a caller without an event loop.
-    void run_to_end();
 
 private:
     void step();
@@ -55,10 +54,10 @@ private:
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
+    std::future<std::shared_ptr<const ParcelIndex>> index_build_;  // waited for when dropped
     QTimer timer_;
     std::size_t next_ = 0;
     int shown_percent_ = -1;
-    bool finished_ = false;
 };
 
 }  // namespace navrik
