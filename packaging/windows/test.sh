@@ -72,8 +72,11 @@ step "test programs copied into C:"
 # Two window tests measure what depends on the system's fonts and drawing, which differ
 # under Wine: the window's least width (the 입력좌표계 drop-down asks for its longest entry,
 # wider there than 900 pixels allow) and a neighbour's thin grey outline found by its pixels.
-# They run on Linux; here they are named, not hidden.
+# They run on Linux; here they are named, not hidden. So is the parcel sheet's text: Qt's
+# offscreen platform on Windows has no font engine, every glyph a box drawn as a path, so
+# a PDF made there holds no text; the real window below writes a sheet with its fonts.
 not_here='PlainText.MarkupInDataIsShownLiterally:Preview.DrawsTheParcelItsHoleItsCornersAndItsNeighbours'
+not_here+=':Export.SheetHoldsEveryCornerOnA4PagesWithItsFontsEmbedded'
 echo "test-win64: not run under Wine (fonts and drawing differ): ${not_here//:/, }"
 
 failed=()
@@ -125,53 +128,33 @@ echo "test-win64: ${#files[@]} GPX files from the test programs checked with xml
 [ "$bad" -eq 0 ] || failed+=("gpx-validation")
 step "GPX validation"
 
-# The other formats the tests wrote, checked where the readers are: each KML and KMZ
-# opened by GDAL's KML driver (a KMZ through its doc.kml) and, where this GDAL has it,
-# LIBKML, each KML read by GPSBabel; each PDF's pages, faces and text against the
-# expectations the test left beside it.
-check_other_formats() {
-  local bad=0 f n=0 pages want kind value text
-  local -a kml_files pdf_files
+# The Google Earth files the tests wrote, checked where the readers are: each KML and
+# KMZ opened by GDAL's KML driver (a KMZ through its doc.kml) and, where this GDAL has
+# it, LIBKML; each KML read by GPSBabel.
+check_kml_files() {
+  local bad=0 f n=0
+  local -a kml_files
   mapfile -d '' kml_files < <(find "$exported" \( -name '*.kml' -o -name '*.kmz' \) -print0 2>/dev/null)
-  mapfile -d '' pdf_files < <(find "$exported" -name '*.pdf' -print0 2>/dev/null)
   local libkml=""
   ogrinfo --formats | grep -q '^ *LIBKML' && libkml=1
   for f in "${kml_files[@]}"; do
     local open=$f
     [[ $f == *.kmz ]] && open="/vsizip/$f/doc.kml"
-    ogrinfo -ro -q -if KML "$open" >/dev/null 2>&1 || { echo "test-win64: GDAL's KML driver cannot read $f"; bad=1; }
+    GDAL_SKIP=LIBKML ogrinfo -ro -q "$open" >/dev/null 2>&1 || { echo "test-win64: GDAL's KML driver cannot read $f"; bad=1; }
     if [ -n "$libkml" ]; then
-      ogrinfo -ro -q -if LIBKML "$f" >/dev/null 2>&1 || { echo "test-win64: LIBKML cannot read $f"; bad=1; }
+      GDAL_SKIP=KML ogrinfo -ro -q "$f" >/dev/null 2>&1 || { echo "test-win64: LIBKML cannot read $f"; bad=1; }
     fi
     if [[ $f == *.kml ]] && command -v gpsbabel >/dev/null; then
       gpsbabel -i kml -f "$f" -o gpx -F /dev/null 2>/dev/null || { echo "test-win64: GPSBabel cannot read $f"; bad=1; }
     fi
     n=$((n + 1))
   done
-  for f in "${pdf_files[@]}"; do
-    [ -f "$f.expect" ] || continue
-    text=$(pdftotext -layout -enc UTF-8 "$f" - 2>/dev/null) || { echo "test-win64: pdftotext cannot read $f"; bad=1; continue; }
-    pages=$(pdfinfo "$f" | awk '/^Pages:/ { print $2 }')
-    pdfinfo -f 1 -l 100000 "$f" | awk '/^Page +[0-9]+ size:/ {
-        w = $4; h = $6; if (w > h) { t = w; w = h; h = t }
-        if (w < 594.78 || w > 595.78 || h < 841.39 || h > 842.39) bad = 1 }
-      END { exit bad }' || { echo "test-win64: $f has a page that is not A4"; bad=1; }
-    pdffonts "$f" | tail -n +3 | grep -vq ' yes ' && { echo "test-win64: $f has a face not embedded"; bad=1; }
-    while read -r kind value; do
-      case $kind in
-        pages) [ "$pages" = "$value" ] || { echo "test-win64: $f has $pages pages, not $value"; bad=1; } ;;
-        present) LC_ALL=C.UTF-8 grep -Pq -- "$value" <<<"$text" || { echo "test-win64: $f lacks /$value/"; bad=1; } ;;
-        absent) LC_ALL=C.UTF-8 grep -Pq -- "$value" <<<"$text" && { echo "test-win64: $f holds /$value/"; bad=1; } ;;
-      esac
-    done <"$f.expect"
-    n=$((n + 1))
-  done
-  echo "test-win64: $n KML, KMZ and PDF files from the test programs checked with GDAL, GPSBabel and poppler"
-  [ "$n" -gt 0 ] || { echo "test-win64: the test programs exported no KML, KMZ or PDF file" >&2; bad=1; }
+  echo "test-win64: $n KML and KMZ files from the test programs checked with GDAL and GPSBabel"
+  [ "$n" -gt 0 ] || { echo "test-win64: the test programs exported no KML or KMZ file" >&2; bad=1; }
   return $bad
 }
-check_other_formats || failed+=("other-formats")
-step "KML, KMZ and PDF checks"
+check_kml_files || failed+=("kml-validation")
+step "KML and KMZ checks"
 wineserver -k >/dev/null 2>&1 || true
 
 # --- 2. the real window --------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 namespace navrik::test {
 
-bool export_to_host(const QString& path, QString& why, const QByteArray& expectations)
+bool export_to_host(const QString& path, QString& why)
 {
     const QString folder = qEnvironmentVariable("NAVRIK_TEST_GPX_EXPORT");
     if (folder.isEmpty()) {
@@ -20,17 +20,9 @@ bool export_to_host(const QString& path, QString& why, const QByteArray& expecta
                              .arg(QCoreApplication::applicationPid())
                              .arg(counter.fetchAndAddRelaxed(1), 6, 10, QLatin1Char('0'))
                              .arg(QFileInfo(path).fileName());
-    const QString copy = QDir(folder).filePath(name);
-    if (!QDir().mkpath(folder) || !QFile::copy(path, copy)) {
+    if (!QDir().mkpath(folder) || !QFile::copy(path, QDir(folder).filePath(name))) {
         why = QStringLiteral("cannot copy to ") + folder;
         return false;
-    }
-    if (!expectations.isEmpty()) {
-        QFile sidecar(copy + QStringLiteral(".expect"));
-        if (!sidecar.open(QIODevice::WriteOnly) || sidecar.write(expectations) != expectations.size()) {
-            why = QStringLiteral("cannot write ") + sidecar.fileName();
-            return false;
-        }
     }
     return true;
 }

@@ -1,7 +1,5 @@
 #include "support/pdf_check.h"
 
-#include "support/host_check.h"
-
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -10,12 +8,12 @@
 
 namespace navrik::test {
 
+#ifndef _WIN32
 namespace {
 
 // A4 in points, upright.
 constexpr double kShortPt = 595.28, kLongPt = 841.89;
 
-#ifndef _WIN32
 bool run(const QString& tool, const QStringList& arguments, QString& output)
 {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -32,21 +30,18 @@ bool run(const QString& tool, const QStringList& arguments, QString& output)
     output = QString::fromUtf8(process.readAllStandardOutput());
     return true;
 }
-#endif
 
 }  // namespace
+#endif
 
 void expect_pdf(const QString& path, const PdfExpectation& expectation)
 {
     SCOPED_TRACE(path.toStdString());
 #ifdef _WIN32
-    QByteArray lines = "pages " + QByteArray::number(qulonglong(expectation.pages)) + '\n';
-    for (const QString& re : expectation.present)
-        lines += "present " + re.toUtf8() + '\n';
-    for (const QString& re : expectation.absent)
-        lines += "absent " + re.toUtf8() + '\n';
-    QString why;
-    EXPECT_TRUE(export_to_host(path, why, lines)) << why.toStdString();
+    // Qt's offscreen platform on Windows has no font engine: a PDF made there holds no
+    // text to check (packaging/windows/test.sh names the tests that make one).
+    ADD_FAILURE() << "no poppler and no text in a PDF made here";
+    (void)expectation;
 #else
     QString info, text, fonts;
     if (!run(QStringLiteral("pdfinfo"), {"-f", "1", "-l", "100000", path}, info) ||

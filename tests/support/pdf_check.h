@@ -18,9 +18,7 @@ struct PdfExpectation {
 };
 
 // Every page A4 (either way up), every face embedded, the page count and the texts
-// (pdftotext -layout) as expected: GoogleTest expectations. Where poppler cannot run
-// (Windows), the file goes to the host with the expectations, for
-// packaging/windows/test.sh to check the same there.
+// (pdftotext -layout) as expected: GoogleTest expectations. Not on Windows: see the .cpp.
 void expect_pdf(const QString& path, const PdfExpectation& expectation);
 
 }  // namespace navrik::test
