@@ -329,26 +329,34 @@ TEST_F(Export, SheetIsWrittenWhileTheWindowGoesOn)
     w.app->sheet_slice_ms = 0;
     QAction* action = w.app->findChild<QAction*>("act_save_sheet_pdf");
     ASSERT_NE(action, nullptr);
-    int turns = 0;
+    // A timer of the window's event loop, and how often it had fired at each status
+    // (kept by the observer, which outlives this test's locals).
+    struct Record {
+        int turns = 0;
+        QStringList statuses;
+        std::vector<int> turns_at;
+    };
+    const auto record = std::make_shared<Record>();
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    QObject::connect(&ticker, &QTimer::timeout, [record] { ++record->turns; });
     ticker.start(0);
+    w.app->status_var.observe([record](const QString& text) {
+        record->statuses << text;
+        record->turns_at.push_back(record->turns);
+    });
 
-    const qsizetype from = w.log.size();
     w.dialogs.save_answers.push_back(dir.filePath("s.pdf"));
     choose(SAVE_PDF);
     EXPECT_TRUE(w.app->sheet_pdf_running());
     EXPECT_FALSE(action->isEnabled());
     ASSERT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
     EXPECT_TRUE(action->isEnabled());
-    EXPECT_GE(turns, 3);
 
-    QStringList statuses;
-    for (const QString& line : w.log_since(from))
-        if (line.startsWith(QStringLiteral("status|")))
-            statuses << line;
-    EXPECT_EQ(statuses, (QStringList{test::status_line("PDF 저장 중... 0%"), test::status_line("PDF 저장 중... 33%"),
-                                     test::status_line("PDF 저장 중... 66%"), test::status_line("PDF 저장 완료: s.pdf")}));
+    ASSERT_EQ(record->statuses,
+              (QStringList{"PDF 저장 중... 0%", "PDF 저장 중... 33%", "PDF 저장 중... 66%", "PDF 저장 완료: s.pdf"}));
+    // Between the pages the window's own events ran.
+    for (std::size_t i = 1; i < record->turns_at.size(); ++i)
+        EXPECT_GT(record->turns_at[i], record->turns_at[i - 1]) << record->statuses[qsizetype(i)].toStdString();
 }
 
 }  // namespace
