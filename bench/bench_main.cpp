@@ -44,13 +44,14 @@ int usage()
                  "  navrik_bench run [--data DIR] [--small N] [--large N] [--huge N] [--repeat R]\n"
                  "                   [--repeat-large R] [--repeat-huge R] [--no-huge] [--key TEXT]\n"
                  "                   [--core] [--no-ogr2ogr] [--out FILE] [--preview-only]\n"
-                 "                   [--lotlist-only]\n"
+                 "                   [--lotlist-only] [--export-only]\n"
                  "  navrik_bench load SHP [--core] [--threads N]\n"
                  "  navrik_bench reload SHP [--count N] [--threads N]\n"
                  "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
                  "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n"
                  "  navrik_bench preview SHP\n"
-                 "  navrik_bench lotlist SHP [--repeat R]\n");
+                 "  navrik_bench lotlist SHP [--repeat R]\n"
+                 "  navrik_bench export SHP COUNT KEY\n");
     return 2;
 }
 
@@ -68,6 +69,7 @@ struct RunOptions {
     bool ogr2ogr = true;
     bool preview_only = false;  // only the parcel preview's parts
     bool lotlist_only = false;  // only the lot-list rows
+    bool export_only = false;   // only the rows of the other formats (large map only)
     int reloads = 10;           // loads of the small map in one window
 };
 
@@ -362,6 +364,47 @@ void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::s
                            "load: the load rows do not include it.");
 }
 
+// "다른 형식으로 저장" on the large map: 500 selected parcels saved for Google Earth,
+// as a PDF sheet and as a CSV corner table, each a row of its own from the same runs.
+void add_export_parts(const RunOptions& o, const std::string& map, const std::string& name, Report& report)
+{
+    warm_cache(map);
+    std::vector<ChildRun> runs;
+    for (int r = 0; r < o.repeat_large; ++r)
+        runs.push_back(logged("other formats " + name, child_args(o, {"export", map, "500", o.key})));
+    const auto row = [&](const std::string& part, const char* key, const std::string& what) {
+        Measured m{part, name, true, {}};
+        for (ChildRun run : runs) {
+            char size[200];
+            std::snprintf(size, sizeof size, "%s; %.1f MiB", what.c_str(),
+                          run.number(std::string(key) + "_bytes") / 1048576.0);
+            std::string detail = size;
+            if (std::string(key) == "pdf") {
+                char turn[120];
+                std::snprintf(turn, sizeof turn, "; longest turn of the event loop %.3f s",
+                              run.number("pdf_longest_turn_s"));
+                detail += turn;
+            }
+            run.values["status"] = run.text(std::string(key) + "_report");
+            run.values["time_s"] = run.text(std::string(key) + "_s");
+            run.values["detail"] = detail;
+            m.runs.push_back(run);
+        }
+        return m;
+    };
+    const Measured kmz = row("other formats: 500 parcels to Google Earth KMZ (command to written file)", "kmz",
+                             "KMZ");
+    const Measured pdf = row("other formats: 500 parcels to the PDF parcel sheet (command to written file)", "pdf",
+                             "PDF");
+    const Measured csv = row("other formats: 500 parcels to the CSV corner table (command to written file)", "csv",
+                             "CSV");
+    report.parts.insert(report.parts.end(), {kmz, pdf, csv});
+    report.targets.push_back(ratio_target(name + " KMZ of 500 parcels", kmz.best_time(), 2.0, "s", kmz.ok()));
+    report.targets.push_back(ratio_target(name + " PDF sheet of 500 parcels", pdf.best_time(), 10.0, "s", pdf.ok()));
+    report.targets.push_back(ratio_target(name + " CSV corner table of 500 parcels", csv.best_time(), 1.0, "s",
+                                          csv.ok()));
+}
+
 int run_all(const RunOptions& o)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -376,12 +419,14 @@ int run_all(const RunOptions& o)
     std::vector<long long> sizes{o.small, o.large};
     if (o.huge > 0)
         sizes.push_back(o.huge);
+    if (o.export_only)
+        sizes = {o.large};
     for (long long n : sizes)
         if (!ensure_map(o, n)) {
             std::fprintf(stderr, "bench: cannot make the map of %lld parcels\n", n);
             return 1;
         }
-    if (!ensure_zip(o, o.small)) {
+    if (!o.export_only && !ensure_zip(o, o.small)) {
         std::fprintf(stderr, "bench: cannot zip the map of %lld parcels\n", o.small);
         return 1;
     }
@@ -392,7 +437,7 @@ int run_all(const RunOptions& o)
     report.header_lines.push_back("");
     for (long long n : sizes)
         report.header_lines.push_back(map_line(o, n));
-    {
+    if (!o.export_only) {
         std::error_code ec;
         const auto bytes = fs::file_size(zip_path(o, o.small), ec);
         report.header_lines.push_back("ZIP " + short_count(o.small) + ": " + zip_path(o, o.small).filename().string() +
@@ -405,7 +450,7 @@ int run_all(const RunOptions& o)
     const std::string ref_exe = (executable_dir() / "navrik_bench_ogr_reference").string();
     const std::string small_name = short_count(o.small), large_name = short_count(o.large);
 
-    if (!o.preview_only && !o.lotlist_only) {
+    if (!o.preview_only && !o.lotlist_only && !o.export_only) {
         // Loads and their yardsticks, interleaved so that a busy moment of the
         // machine does not fall on one side only.
         // With `zip`, the same map is also loaded from its archive, in the same rounds.
@@ -558,10 +603,12 @@ int run_all(const RunOptions& o)
         }
     }
 
-    if (!o.lotlist_only)
+    if (!o.lotlist_only && !o.export_only)
         add_preview_parts(o, large_map, large_name, report);
-    if (!o.preview_only)
+    if (!o.preview_only && !o.export_only)
         add_lotlist_parts(o, large_map, large_name, report);
+    if (!o.preview_only && !o.lotlist_only)
+        add_export_parts(o, large_map, large_name, report);
 
     report.notes.push_back("Time s of the load, the loop and the search/save is the measured span inside the process "
                            "(start-up excluded; GDAL drivers registered before); ogr2ogr's is its whole run.");
@@ -612,6 +659,8 @@ int main(int argc, char** argv)
             run.preview_only = true;
         } else if (a == "--lotlist-only") {
             run.lotlist_only = true;
+        } else if (a == "--export-only") {
+            run.export_only = true;
         } else if (a == "--threads" || a == "--count") {
             const char* t = value();
             if (!t || !parse_int(t, v))
@@ -667,6 +716,8 @@ int main(int argc, char** argv)
     if (command == "lotlist" && positional.size() == 1)
         return part_lotlist(positional[0], part);
     long long count = 0;
+    if (command == "export" && positional.size() == 3 && parse_int(positional[1].c_str(), count))
+        return part_export(positional[0], int(count), positional[2], part);
     if (command == "save" && positional.size() == 4 &&
         (positional[1] == "merged" || positional[1] == "single") && parse_int(positional[2].c_str(), count))
         return part_save(positional[0], positional[1] == "merged", int(count), positional[3], part);

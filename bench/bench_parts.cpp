@@ -103,10 +103,16 @@ public:
     {
         return std::nullopt;
     }
+    // The file the next save asks for, as the user would pick it.
+    std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QStringList&) override
+    {
+        return save_answer;
+    }
     bool open_url(const QUrl&) override { return false; }
     std::optional<int> choose_item(QWidget*, const QString&, const QStringList&) override { return std::nullopt; }
 
     std::vector<QString> boxes;
+    std::optional<QString> save_answer;
 };
 
 // The program's start-up, as main does it, with the window shown offscreen.
@@ -709,6 +715,68 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
     put("status", QStringLiteral("지번 목록: %1줄 대조").arg(matches.size()));
     finish(matches.size() == 1000);
     return 0;
+}
+
+int part_export(const std::string& shp_path, int count, const std::string& key, const PartOptions&)
+{
+    QTemporaryDir dir;
+    Session session;
+    App& app = session.app();
+    if (!session.load_through_events(QString::fromStdString(shp_path))) {
+        put("status", app.status_var.get());
+        session.report_boxes();
+        finish_in(dir, false);
+    }
+    app.search_var.set(QString::fromStdString(key));
+    app.on_search();
+    if (row_count(app) < count) {
+        std::fprintf(stderr, "only %d parcels match\n", row_count(app));
+        finish_in(dir, false);
+    }
+    QAbstractItemModel* model = app.lst_left->model();
+    app.lst_left->selectionModel()->select(QItemSelection(model->index(0, 0), model->index(count - 1, 0)),
+                                           QItemSelectionModel::ClearAndSelect);
+    app.on_add_to_right();
+    session.settle();
+
+    bool ok = qsizetype(app._right_idx.size()) == count;
+    long long peak = 0;
+    const auto save = [&](const char* name, const char* file, void (App::*command)()) {
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        session.dialogs().save_answer = path;
+        const std::size_t boxes_before = session.dialogs().boxes.size();
+        reset_peak_rss();
+        const auto start = Clock::now();
+        (app.*command)();
+        // The sheet goes on over turns of the event loop; the longest turn is how long
+        // the window could not answer.
+        double longest = 0;
+        auto turn = Clock::now();
+        while (app.sheet_pdf_running()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, seconds_since(turn));
+            turn = Clock::now();
+        }
+        const double seconds = seconds_since(start);
+        peak = std::max(peak, static_cast<long long>(peak_rss_kb()));
+        const auto& boxes = session.dialogs().boxes;
+        const bool saved = boxes.size() == boxes_before + 1 && boxes.back().startsWith(QStringLiteral("저장 완료:"));
+        ok = ok && saved;
+        put((std::string(name) + "_s").c_str(), seconds);
+        put((std::string(name) + "_bytes").c_str(), static_cast<long long>(QFileInfo(path).size()));
+        put((std::string(name) + "_report").c_str(), boxes.empty() ? QString() : boxes.back().section(u'\n', 0, 0));
+        if (std::string(name) == "pdf")
+            put("pdf_longest_turn_s", longest);
+        return seconds;
+    };
+    const double kmz = save("kmz", "selection.kmz", &App::on_save_kml);
+    save("pdf", "selection.pdf", &App::on_save_sheet_pdf);
+    save("csv", "selection.csv", &App::on_save_corner_csv);
+    put("time_s", kmz);
+    put("phase_peak_kb", peak);
+    put("selected", static_cast<long long>(app._right_idx.size()));
+    put("status", app.status_var.get());
+    finish_in(dir, ok);
 }
 
 }  // namespace navrik::bench

@@ -41,4 +41,11 @@ int part_preview(const std::string& shp_path, const PartOptions& options);
 // first use plus the match; match_s the match again on the built index.
 int part_lotlist(const std::string& shp_path, const PartOptions& options);
 
+// Loads through the window (not measured), adds the first `count` parcels that match
+// `key` to the selection, then saves them from "다른 형식으로 저장" into a temporary
+// folder: kmz_s, pdf_s and csv_s are each save from the command to its written file
+// (the sheet's pages painted a slice per turn of the event loop, its longest turn in
+// pdf_longest_turn_s); time_s is the KMZ.
+int part_export(const std::string& shp_path, int count, const std::string& key, const PartOptions& options);
+
 }  // namespace navrik::bench

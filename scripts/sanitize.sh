@@ -23,7 +23,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DNAVRIK_BUILD_TESTS=ON >/dev/null
 
 # Only the core programs that exist in this tree (a module without tests has none).
-wanted=(test_places test_cadastral test_selection test_geometry test_gpx test_preview test_lotlist test_corpus)
+wanted=(test_places test_cadastral test_selection test_geometry test_gpx test_preview test_lotlist test_sheet test_corpus)
 known=$(cmake --build "$build" --target help | sed -n 's/^\([A-Za-z0-9_]*\): .*/\1/p')
 targets=()
 for t in "${wanted[@]}"; do

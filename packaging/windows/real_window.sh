@@ -6,9 +6,10 @@
 # into "지적도(SHP)" (through the X clipboard: xdotool cannot type Hangul into Wine);
 # lot numbers are searched, added and saved, once file by file and once with
 # "한 파일로 저장(외*.gpx)" (by the portable copy, unpacked into a Hangul-named folder);
-# then, on a Korean Windows, the installed program is started through its "연결 프로그램"
-# entry with the map's path as its argument and saves without the path being typed;
-# the window is shown once more at 150 % for a screenshot.
+# from the merged selection the parcel sheet is saved as a PDF through the context menu
+# and read with poppler; then, on a Korean Windows, the installed program is started
+# through its "연결 프로그램" entry with the map's path as its argument and saves without
+# the path being typed; the window is shown once more at 150 % for a screenshot.
 # The GPX files must be the files the Linux build writes for the same map and choices
 # (build/bin/navrik_export_gpx): byte for byte, but for a coordinate that the two C math
 # libraries round to neighbouring doubles (at most 1e-12 degrees; each such file is named).
@@ -161,6 +162,44 @@ save() { # from "추가 ▶▶"
   key Tab Tab Tab Tab space
 }
 
+# The parcel sheet of the same selection, on the Windows platform with its own fonts:
+# from "GPX 저장" back to "선택된 지번", Shift+F10, Up to "다른 형식으로 저장", Right
+# into it, Down to "필지 도면 PDF로 저장…", Enter; Enter in the file dialog takes the
+# name it offers in the map's folder, and Enter closes "저장 완료".
+sheet_pdf_step() {
+  key shift+Tab shift+F10
+  key Up Right Down Return
+  sleep 2
+  shot 22-sheet-dialog
+  key Return
+  for _ in $(seq 120); do
+    [ -n "$(find "$drive/$map_rel" -maxdepth 1 -name '*.pdf')" ] && break
+    sleep 0.5
+  done
+  sleep 1
+  shot 23-sheet-saved
+  key Return
+}
+# The sheet as poppler reads it: a page per parcel, A4, every face embedded (Hangul
+# prints on a PC without the face), every corner's name of the merged vertex file.
+check_sheet_pdf() {
+  local pdf
+  pdf=$(find "$drive/$map_rel" -maxdepth 1 -name '*외.pdf' | head -n 1)
+  [ -n "$pdf" ] || fail "the parcel sheet was not written into the map's folder"
+  mv "$pdf" "$out/"
+  pdf=$out/$(basename "$pdf")
+  [ "$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')" = 2 ] || fail "the sheet has not one page per parcel"
+  pdfinfo "$pdf" | grep -q '(A4)' || fail "the sheet is not A4"
+  [ "$(pdffonts "$pdf" | tail -n +3 | wc -l)" -gt 0 ] || fail "the sheet embeds no face: its text is not text"
+  ! pdffonts "$pdf" | tail -n +3 | grep -vq ' yes ' || fail "the sheet has a face not embedded: $(pdffonts "$pdf")"
+  pdftotext -layout -enc UTF-8 "$pdf" "$work/sheet.txt"
+  local name
+  while IFS= read -r name; do
+    grep -qF -- "$name" "$work/sheet.txt" || fail "the sheet lacks the corner $name"
+  done < <(xmllint --xpath '//*[local-name()="wpt"]/*[local-name()="name"]/text()' "$out/windows-merged/"*P.gpx)
+  say "parcel sheet: $(basename "$pdf"), 2 A4 pages, faces embedded: $(pdffonts "$pdf" | tail -n +3 | awk '{ print $1 }' | tr '\n' ' ')"
+}
+
 # 1. File by file.
 start_program navrik-plain.log
 shot 10-start
@@ -207,9 +246,11 @@ wait_files "$drive/$map_rel" 2 || fail "the merged save wrote no files"
 sleep 1
 shot 21-merged-saved
 key Return
+sheet_pdf_step
 stop_program
 mkdir -p "$out/windows-merged"
 mv "$drive/$map_rel"/*.gpx "$out/windows-merged/"
+check_sheet_pdf
 
 # 3. Opened from the desktop on a Korean Windows (locale ko-KR, code page 949): the
 # installed program started through its "연결 프로그램" entry for .shp files, as a double

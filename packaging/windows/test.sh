@@ -133,6 +133,34 @@ fi
 echo "test-win64: ${#files[@]} GPX files from the test programs checked with xmllint and GDAL"
 [ "$bad" -eq 0 ] || failed+=("gpx-validation")
 step "GPX validation"
+
+# The Google Earth files the tests wrote, checked where the readers are: each KML and
+# KMZ opened by GDAL's KML driver (a KMZ through its doc.kml) and, where this GDAL has
+# it, LIBKML; each KML read by GPSBabel.
+check_kml_files() {
+  local bad=0 f n=0
+  local -a kml_files
+  mapfile -d '' kml_files < <(find "$exported" \( -name '*.kml' -o -name '*.kmz' \) -print0 2>/dev/null)
+  local libkml=""
+  ogrinfo --formats | grep -q '^ *LIBKML' && libkml=1
+  for f in "${kml_files[@]}"; do
+    local open=$f
+    [[ $f == *.kmz ]] && open="/vsizip/$f/doc.kml"
+    GDAL_SKIP=LIBKML ogrinfo -ro -q "$open" >/dev/null 2>&1 || { echo "test-win64: GDAL's KML driver cannot read $f"; bad=1; }
+    if [ -n "$libkml" ]; then
+      GDAL_SKIP=KML ogrinfo -ro -q "$f" >/dev/null 2>&1 || { echo "test-win64: LIBKML cannot read $f"; bad=1; }
+    fi
+    if [[ $f == *.kml ]] && command -v gpsbabel >/dev/null; then
+      gpsbabel -i kml -f "$f" -o gpx -F /dev/null 2>/dev/null || { echo "test-win64: GPSBabel cannot read $f"; bad=1; }
+    fi
+    n=$((n + 1))
+  done
+  echo "test-win64: $n KML and KMZ files from the test programs checked with GDAL and GPSBabel"
+  [ "$n" -gt 0 ] || { echo "test-win64: the test programs exported no KML or KMZ file" >&2; bad=1; }
+  return $bad
+}
+check_kml_files || failed+=("kml-validation")
+step "KML and KMZ checks"
 wineserver -k >/dev/null 2>&1 || true
 
 # --- 2. the real window --------------------------------------------------------------

@@ -50,6 +50,7 @@ void App::_wire_events()
         accept_map_path_drops(target, [this](const QString& path) { shp_path_var.set(path); });
     _wire_preview();
     _wire_lot_list();
+    _wire_export();
 }
 
 void App::_set_combobox_by_key(QComboBox* cmb, const PresetTable& presets, const QString& key)

@@ -9,11 +9,13 @@
 #include "common/notice.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -31,6 +33,8 @@ class LotListDialog;
 class ParcelListModel;
 class ParcelListView;
 class PreviewWindow;
+class SheetPdfJob;
+struct ExportRequest;
 
 // The main window and the owner of all state of a run. Commands run on the event
 // loop, each to its end, and report through the status line and modal boxes.
@@ -70,6 +74,8 @@ public:
 
     // A load that runs longer than this shows its percentage in the status line.
     int progress_after_ms = 1000;
+    // The parcel sheet paints pages for this long per turn of the event loop.
+    int sheet_slice_ms = 40;
 
     // Where help.txt is looked for; tests point it at their own folders.
     std::function<HelpPlaces()> help_places = current_help_places;
@@ -118,6 +124,14 @@ public:
     void on_open_lot_list_file();
     LotListDialog* lot_list_dialog() const { return lot_list_dialog_; }
 
+    // "다른 형식으로 저장" (app_export.cpp) in the context menu of "선택된 지번": the
+    // selection for Google Earth, as a PDF parcel sheet, and as a CSV corner table.
+    // The sheet is written while the window goes on; its action waits meanwhile.
+    void on_save_kml();
+    void on_save_sheet_pdf();
+    void on_save_corner_csv();
+    bool sheet_pdf_running() const;
+
 private:
     void _build_ui();
     void _wire_events();
@@ -149,6 +163,10 @@ private:
     std::shared_ptr<const LegalDongTable> _legal_dong_table();
     std::optional<QString> _parcel_address(qsizetype position);
 
+    void _wire_export();
+    ExportRequest _export_request() const;
+    std::shared_ptr<const LegalDongTable> _export_legal_dongs();
+
     void _wire_lot_list();
     void _open_lot_list(const QString& text);
     void _add_lot_list();
@@ -165,6 +183,8 @@ private:
     std::shared_ptr<const LegalDongTable> legal_dongs_;  // read at the first need
     std::shared_ptr<const LotIndex> lot_index_;          // built at the first list
     LotListDialog* lot_list_dialog_ = nullptr;           // while it is open
+    QPointer<SheetPdfJob> sheet_pdf_job_;                // while a parcel sheet is written
+    QAction* act_save_sheet_pdf_ = nullptr;
 };
 
 // The homepage address (a build setting) and the host name the link label shows.

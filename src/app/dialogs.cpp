@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +33,51 @@ std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& titl
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.front();
+}
+
+namespace {
+
+// "Google Earth KMZ (*.kmz)" -> "kmz": the suffix a name typed without one gets.
+QString suffix_of_filter(const QString& filter)
+{
+    const qsizetype star = filter.indexOf(QStringLiteral("*."));
+    if (star < 0)
+        return {};
+    qsizetype end = star + 2;
+    while (end < filter.size() && filter[end].isLetterOrNumber())
+        ++end;
+    return filter.mid(star + 2, end - star - 2);
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& title, const QString& default_path,
+                                            const QStringList& filters)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    const QFileInfo offered(default_path);
+    if (!offered.path().isEmpty())
+        dialog.setDirectory(offered.absolutePath());
+    dialog.selectFile(offered.fileName());
+    // The filter the offered name matches, and its suffix for a name typed bare.
+    for (const QString& filter : filters)
+        if (suffix_of_filter(filter).compare(offered.suffix(), Qt::CaseInsensitive) == 0) {
+            dialog.selectNameFilter(filter);
+            break;
+        }
+    dialog.setDefaultSuffix(offered.suffix());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(suffix_of_filter(filter));
+    });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -22,6 +22,10 @@ public:
     // A modal file-open dialog; the chosen file's full path, or nothing when cancelled.
     virtual std::optional<QString> open_file(QWidget* parent, const QString& title,
                                              const QStringList& filters) = 0;
+    // A modal file-save dialog opened on `default_path` (its folder and name); the
+    // chosen path, or nothing when cancelled. It asks before a file is replaced.
+    virtual std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& default_path,
+                                             const QStringList& filters) = 0;
     // Hands an address to the user's web browser; false when no browser took it.
     virtual bool open_url(const QUrl& url) = 0;
     // A modal list of `items` (shown as plain text) to pick one from: its row, or
@@ -35,6 +39,8 @@ class QtDialogs final : public Dialogs {
 public:
     void message(BoxKind kind, const QString& title, const QString& text, QWidget* parent) override;
     std::optional<QString> open_file(QWidget* parent, const QString& title,
+                                     const QStringList& filters) override;
+    std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& default_path,
                                      const QStringList& filters) override;
     bool open_url(const QUrl& url) override;
     std::optional<int> choose_item(QWidget* parent, const QString& title, const QStringList& items) override;

@@ -25,6 +25,8 @@ public:
     // Commands of the list as a whole, offered in its context menu after the row's own
     // item; Enter on a row still takes "미리보기".
     void set_list_actions(const QList<QAction*>& actions) { list_actions_ = actions; }
+    // One more after them (an action of a submenu opens it).
+    void add_list_action(QAction* action) { list_actions_.append(action); }
 
 Q_SIGNALS:
     // A double click of the first mouse button, after it has set the selection.

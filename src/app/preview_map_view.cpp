@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QWheelEvent>
 
@@ -44,15 +45,25 @@ QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
     return QPen(colour, width, style, Qt::RoundCap, Qt::RoundJoin);
 }
 
-// Text with a white halo, readable over any line: the text in white a pixel off to
-// each side, then in its colour (glyphs come from the cache; outlines would not).
+const QColor HALO(255, 255, 255, 230);
+
+// Text with a white halo, readable over any line: on screen the text in white a pixel
+// off to each side, then in its colour (glyphs come from the cache; outlines would
+// not). On paper those copies would be text too, found four more times by a reader
+// searching or copying it, and outlines would make every page heavy: there the text
+// sits on a white ground of its own size instead.
 void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const QColor& colour,
                Qt::Alignment alignment)
 {
     const int flags = int(alignment | Qt::AlignTop) | Qt::TextSingleLine | Qt::TextDontClip;
-    painter.setPen(QColor(255, 255, 255, 230));
-    for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-        painter.drawText(rect.translated(offset), flags, text);
+    if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf) {
+        const QRectF ground = painter.boundingRect(rect, flags, text).adjusted(-1, 0, 1, 0);
+        painter.fillRect(ground, HALO);
+    } else {
+        painter.setPen(HALO);
+        for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+            painter.drawText(rect.translated(offset), flags, text);
+    }
     painter.setPen(colour);
     painter.drawText(rect, flags, text);
 }
@@ -116,99 +127,25 @@ void PreviewMapView::paintEvent(QPaintEvent*)
     }
     view_.set_viewport(size());
 
-    // Lot numbers a little smaller than the waypoint names, which matter more here.
-    QFont label_font = font();
-    if (font().pointSizeF() > 0)
-        label_font.setPointSizeF(font().pointSizeF() * 0.85);
-    else
-        label_font.setPixelSize(std::max(8, int(font().pixelSize() * 0.85)));
-    const QFontMetricsF label_metrics(label_font);
-    const QFontMetricsF waypoint_metrics(font());
-    const SceneText text{
-        [&](const QString& t) { return QSizeF(label_metrics.horizontalAdvance(t), label_metrics.height()); },
-        [&](const QString& t) { return QSizeF(waypoint_metrics.horizontalAdvance(t), waypoint_metrics.height()); }};
-    scene_ = build_scene(preview_, view_, text);
+    const QFont label_font = preview_label_font(font());
+    scene_ = build_scene(preview_, view_, preview_scene_text(label_font, font(), this));
     ++frames_;
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(BLOB);
-    for (const QRectF& blob : scene_.blobs)
-        painter.drawRect(blob);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(pen(NEIGHBOUR, 1.0));
-    for (const ScreenRing& ring : scene_.neighbours)
-        painter.drawPolyline(polygon(ring));
-    painter.setPen(pen(SELECTED, 2.0));
-    for (const ScreenRing& ring : scene_.selected)
-        painter.drawPolyline(polygon(ring));
-
-    // The current parcel: filled inside its holes' edges, a bold outline, dashed holes.
-    if (!scene_.current_outer.empty()) {
-        QPainterPath area;
-        area.setFillRule(Qt::OddEvenFill);
-        for (const ScreenRing& ring : scene_.current_outer)
-            area.addPolygon(polygon(ring));
-        for (const ScreenRing& ring : scene_.current_holes)
-            area.addPolygon(polygon(ring));
-        painter.fillPath(area, CURRENT_FILL);
-    }
-    painter.setPen(pen(CURRENT, 3.0));
-    for (const ScreenRing& ring : scene_.current_outer)
-        painter.drawPolyline(polygon(ring));
-    for (const ScreenRing& ring : scene_.current_lines)
-        painter.drawPolyline(polygon(ring));
-    // Every vertex as a small square, so the dropped ones show beside the waypoints.
-    if (scene_.vertex_marks) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CURRENT);
-        for (const auto* rings : {&scene_.current_outer, &scene_.current_lines})
-            for (const ScreenRing& ring : *rings)
-                for (const QPointF& p : ring)
-                    painter.drawRect(QRectF(p.x() - 2.5, p.y() - 2.5, 5, 5));
-        painter.setBrush(Qt::NoBrush);
-    }
-    QPen dashed = pen(CURRENT, 2.0, Qt::CustomDashLine);
-    dashed.setDashPattern({4.0, 3.0});
-    painter.setPen(dashed);
-    for (const ScreenRing& ring : scene_.current_holes)
-        painter.drawPolyline(polygon(ring));
-
-    painter.setFont(label_font);
-    for (const SceneLabel& label : scene_.labels)
-        halo_text(painter, label.rect, label.text, label.selected ? SELECTED : NEIGHBOUR_TEXT, Qt::AlignHCenter);
-
-    painter.setFont(font());
-    for (const SceneWaypoint& w : scene_.waypoints) {
-        painter.setPen(QPen(Qt::white, 1.5));
-        painter.setBrush(WAYPOINT);
-        painter.drawEllipse(w.at, 4.0, 4.0);
-        if (!w.name_rect.isEmpty())
-            halo_text(painter, w.name_rect, w.name, WAYPOINT_TEXT, Qt::AlignLeft);
-    }
-    painter.setBrush(Qt::NoBrush);
-    if (scene_.locator) {
-        painter.setPen(pen(Qt::white, 5.0));
-        const double r = scene_.locator_radius;
-        painter.drawEllipse(*scene_.locator, r, r);
-        painter.setPen(pen(CURRENT, 3.0));
-        painter.drawEllipse(*scene_.locator, r, r);
-    }
-
-    paint_scale(painter);
-    paint_north(painter);
+    paint_preview_scene(painter, scene_, label_font, font());
     if (!preview_.showing())
         paint_banner(painter, preview_.note(), NEIGHBOUR_TEXT);
     else if (!preview_.corner_refusal().isEmpty())
         paint_banner(painter, preview_.corner_refusal(), REFUSAL);
 }
 
-void PreviewMapView::paint_scale(QPainter& painter) const
+namespace {
+
+void paint_scale(QPainter& painter, const PreviewScene& scene)
 {
-    const ScaleBar& bar = scene_.scale;
+    const ScaleBar& bar = scene.scale;
     if (bar.pixels <= 0)
         return;
-    const QFontMetricsF metrics(painter.font());
-    const double x = scene_.scale_at.x(), y = scene_.scale_at.y();
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const double x = scene.scale_at.x(), y = scene.scale_at.y();
     painter.setPen(pen(Qt::white, 5.0));
     painter.drawLine(QPointF(x, y), QPointF(x + bar.pixels, y));
     painter.setPen(pen(Qt::black, 2.0));
@@ -219,10 +156,10 @@ void PreviewMapView::paint_scale(QPainter& painter) const
               Qt::AlignLeft);
 }
 
-void PreviewMapView::paint_north(QPainter& painter) const
+void paint_north(QPainter& painter, const PreviewScene& scene)
 {
-    const QFontMetricsF metrics(painter.font());
-    const double x = scene_.north_at.x(), y = scene_.north_at.y();
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const double x = scene.north_at.x(), y = scene.north_at.y();
     QPainterPath arrow;
     arrow.moveTo(x, y);
     arrow.lineTo(x + 6, y + 16);
@@ -232,6 +169,104 @@ void PreviewMapView::paint_north(QPainter& painter) const
     painter.fillPath(arrow, Qt::black);
     halo_text(painter, QRectF(x - 10, y + 18, 20, metrics.height()), QStringLiteral("N"), Qt::black,
               Qt::AlignHCenter);
+}
+
+}  // namespace
+
+QFont preview_label_font(const QFont& base)
+{
+    // Lot numbers a little smaller than the waypoint names, which matter more here.
+    QFont label_font = base;
+    if (base.pointSizeF() > 0)
+        label_font.setPointSizeF(base.pointSizeF() * 0.85);
+    else
+        label_font.setPixelSize(std::max(8, int(base.pixelSize() * 0.85)));
+    return label_font;
+}
+
+SceneText preview_scene_text(const QFont& label_font, const QFont& waypoint_font, QPaintDevice* device)
+{
+    const QFontMetricsF label_metrics(label_font, device);
+    const QFontMetricsF waypoint_metrics(waypoint_font, device);
+    return SceneText{
+        [label_metrics](const QString& t) {
+            return QSizeF(label_metrics.horizontalAdvance(t), label_metrics.height());
+        },
+        [waypoint_metrics](const QString& t) {
+            return QSizeF(waypoint_metrics.horizontalAdvance(t), waypoint_metrics.height());
+        }};
+}
+
+void paint_preview_scene(QPainter& painter, const PreviewScene& scene, const QFont& label_font,
+                         const QFont& waypoint_font)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PreviewMapView::BLOB);
+    for (const QRectF& blob : scene.blobs)
+        painter.drawRect(blob);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(PreviewMapView::NEIGHBOUR, 1.0));
+    for (const ScreenRing& ring : scene.neighbours)
+        painter.drawPolyline(polygon(ring));
+    painter.setPen(pen(PreviewMapView::SELECTED, 2.0));
+    for (const ScreenRing& ring : scene.selected)
+        painter.drawPolyline(polygon(ring));
+
+    // The current parcel: filled inside its holes' edges, a bold outline, dashed holes.
+    if (!scene.current_outer.empty()) {
+        QPainterPath area;
+        area.setFillRule(Qt::OddEvenFill);
+        for (const ScreenRing& ring : scene.current_outer)
+            area.addPolygon(polygon(ring));
+        for (const ScreenRing& ring : scene.current_holes)
+            area.addPolygon(polygon(ring));
+        painter.fillPath(area, PreviewMapView::CURRENT_FILL);
+    }
+    painter.setPen(pen(PreviewMapView::CURRENT, 3.0));
+    for (const ScreenRing& ring : scene.current_outer)
+        painter.drawPolyline(polygon(ring));
+    for (const ScreenRing& ring : scene.current_lines)
+        painter.drawPolyline(polygon(ring));
+    // Every vertex as a small square, so the dropped ones show beside the waypoints.
+    if (scene.vertex_marks) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(PreviewMapView::CURRENT);
+        for (const auto* rings : {&scene.current_outer, &scene.current_lines})
+            for (const ScreenRing& ring : *rings)
+                for (const QPointF& p : ring)
+                    painter.drawRect(QRectF(p.x() - 2.5, p.y() - 2.5, 5, 5));
+        painter.setBrush(Qt::NoBrush);
+    }
+    QPen dashed = pen(PreviewMapView::CURRENT, 2.0, Qt::CustomDashLine);
+    dashed.setDashPattern({4.0, 3.0});
+    painter.setPen(dashed);
+    for (const ScreenRing& ring : scene.current_holes)
+        painter.drawPolyline(polygon(ring));
+
+    painter.setFont(label_font);
+    for (const SceneLabel& label : scene.labels)
+        halo_text(painter, label.rect, label.text,
+                  label.selected ? PreviewMapView::SELECTED : PreviewMapView::NEIGHBOUR_TEXT, Qt::AlignHCenter);
+
+    painter.setFont(waypoint_font);
+    for (const SceneWaypoint& w : scene.waypoints) {
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.setBrush(PreviewMapView::WAYPOINT);
+        painter.drawEllipse(w.at, 4.0, 4.0);
+        if (!w.name_rect.isEmpty())
+            halo_text(painter, w.name_rect, w.name, PreviewMapView::WAYPOINT_TEXT, Qt::AlignLeft);
+    }
+    painter.setBrush(Qt::NoBrush);
+    if (scene.locator) {
+        painter.setPen(pen(Qt::white, 5.0));
+        const double r = scene.locator_radius;
+        painter.drawEllipse(*scene.locator, r, r);
+        painter.setPen(pen(PreviewMapView::CURRENT, 3.0));
+        painter.drawEllipse(*scene.locator, r, r);
+    }
+
+    paint_scale(painter, scene);
+    paint_north(painter, scene);
 }
 
 void PreviewMapView::paint_banner(QPainter& painter, const QString& text, const QColor& colour) const

@@ -7,9 +7,22 @@
 #include <QWidget>
 #include <optional>
 
+class QPaintDevice;
+class QPainter;
+
 namespace navrik {
 
 class ParcelPreview;
+
+// The preview's painter, shared by the screen and the parcel sheet on paper: one
+// frame with its scale bar and north arrow, in the scene's pixels. Waypoint names use
+// `waypoint_font`, lot numbers `label_font`.
+void paint_preview_scene(QPainter& painter, const PreviewScene& scene, const QFont& label_font,
+                         const QFont& waypoint_font);
+// The lot numbers' font, a little smaller than `base`.
+QFont preview_label_font(const QFont& base);
+// Text sizes for build_scene as these fonts come out on `device`.
+SceneText preview_scene_text(const QFont& label_font, const QFont& waypoint_font, QPaintDevice* device);
 
 // The map of the parcel preview: paints the frame the core builds and turns the
 // wheel, drags and keys into changes of the view. North up, in metres.
@@ -48,8 +61,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void paint_scale(QPainter& painter) const;
-    void paint_north(QPainter& painter) const;
     void paint_banner(QPainter& painter, const QString& text, const QColor& colour) const;
 
     ParcelPreview& preview_;

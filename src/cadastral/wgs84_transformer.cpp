@@ -52,4 +52,9 @@ void Wgs84Transformer::transform(std::size_t n, double* x, double* y, int* ok)
     run(*ct_, n, x, y, ok);
 }
 
+CoordTransformPtr Wgs84Transformer::inverse() const
+{
+    return CoordTransformPtr(ct_->GetInverse());
+}
+
 }  // namespace navrik

@@ -22,6 +22,10 @@ public:
     // ok[i] becomes nonzero for each point that transformed to finite numbers.
     void transform(std::size_t n, double* x, double* y, int* ok);
 
+    // The same transformation the other way, from WGS84 back to the source CRS;
+    // null when PROJ cannot invert it.
+    CoordTransformPtr inverse() const;
+
 private:
     CoordTransformPtr ct_;
 };

@@ -3,7 +3,6 @@
 #include "gpx/gpx_decimal.h"
 #include "gpx/xml_safe_text.h"
 
-#include <QStringList>
 #include <QXmlStreamWriter>
 
 namespace navrik {
@@ -19,17 +18,10 @@ void write_position(QXmlStreamWriter& xml, double lat, double lon)
     xml.writeAttribute(QStringLiteral("lon"), gpx_decimal(lon == 180.0 ? -180.0 : lon));
 }
 
-// XML readers turn a literal carriage return into a line feed, so a lot number
-// holding one would come back changed; it is written as a character reference.
 void write_name(QXmlStreamWriter& xml, const QString& name)
 {
     xml.writeStartElement(QStringLiteral("name"));
-    const QStringList parts = xml_safe_text(name).split(u'\r');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            xml.writeEntityReference(QStringLiteral("#13"));
-        xml.writeCharacters(parts[i]);
-    }
+    write_xml_text(xml, name);
     xml.writeEndElement();
 }
 

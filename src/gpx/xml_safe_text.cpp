@@ -1,5 +1,8 @@
 #include "gpx/xml_safe_text.h"
 
+#include <QStringList>
+#include <QXmlStreamWriter>
+
 namespace navrik {
 
 QString xml_safe_text(const QString& text)
@@ -20,6 +23,16 @@ QString xml_safe_text(const QString& text)
         }
     }
     return out;
+}
+
+void write_xml_text(QXmlStreamWriter& xml, const QString& text)
+{
+    const QStringList parts = xml_safe_text(text).split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        xml.writeCharacters(parts[i]);
+    }
 }
 
 }  // namespace navrik

@@ -2,6 +2,8 @@
 
 #include <geodesic.h>
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -18,6 +20,14 @@ const geod_geodesic& wgs84()
         return out;
     }();
     return g;
+}
+
+QString metres(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("-");
+    // Grouped digits: a district's area runs into the millions of square metres.
+    return QLocale(QLocale::English).toString(value, 'f', decimals);
 }
 
 bool on_globe(const XY& p)
@@ -65,6 +75,13 @@ ParcelMeasures measure_parcel(const ParcelShape& shape)
         m.has_area = true;
     }
     return m;
+}
+
+QString measures_text(const ParcelMeasures& measures)
+{
+    if (!measures.has_area)
+        return QStringLiteral("길이 %1 m").arg(metres(measures.perimeter_m, 1));
+    return QStringLiteral("면적 %1 m² · 둘레 %2 m").arg(metres(measures.area_m2, 1), metres(measures.perimeter_m, 1));
 }
 
 }  // namespace navrik

@@ -4,6 +4,8 @@
 
 #include "preview/parcel_shape.h"
 
+#include <QString>
+
 namespace navrik {
 
 struct ParcelMeasures {
@@ -15,5 +17,9 @@ struct ParcelMeasures {
 // Geodesic on the WGS 84 ellipsoid, so as exact as the coordinates: no projection's
 // scale error. Coordinates off the globe give NaN figures.
 ParcelMeasures measure_parcel(const ParcelShape& shape);
+
+// "면적 {area} m² · 둘레 {perimeter} m" (a parcel of lines only: "길이 {length} m"),
+// to a tenth of a metre with grouped digits.
+QString measures_text(const ParcelMeasures& measures);
 
 }  // namespace navrik

@@ -5,22 +5,12 @@
 #include "gpx/save_gpx.h"
 #include "preview/parcel_address.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 
 namespace navrik {
 
 namespace {
-
-QString metres(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("-");
-    // Grouped digits: a district's area runs into the millions of square metres.
-    return QLocale(QLocale::English).toString(value, 'f', decimals);
-}
 
 QString degrees(double value)
 {
@@ -39,9 +29,14 @@ void ParcelPreview::set_items(const FeatureItems& items, const QString& note)
 
 const ParcelIndex& ParcelPreview::index()
 {
+    return *shared_index();
+}
+
+std::shared_ptr<const ParcelIndex> ParcelPreview::shared_index()
+{
     if (!index_)
-        index_ = std::make_unique<ParcelIndex>(items_);
-    return *index_;
+        index_ = std::make_shared<const ParcelIndex>(items_);
+    return index_;
 }
 
 void ParcelPreview::set_selection(const Positions& selection)
@@ -146,9 +141,7 @@ QString ParcelPreview::measures_text() const
 {
     if (!showing())
         return {};
-    if (!measures_.has_area)
-        return QStringLiteral("길이 %1 m").arg(metres(measures_.perimeter_m, 1));
-    return QStringLiteral("면적 %1 m² · 둘레 %2 m").arg(metres(measures_.area_m2, 1), metres(measures_.perimeter_m, 1));
+    return navrik::measures_text(measures_);
 }
 
 QStringList ParcelPreview::attribute_lines() const

@@ -31,6 +31,10 @@ public:
     const ParcelIndex& index();
     bool has_index() const { return index_ != nullptr; }
     void release_index() { index_.reset(); }
+    // The same index to share with another preview of this list (the parcel sheet),
+    // which takes it with adopt_index instead of building its own.
+    std::shared_ptr<const ParcelIndex> shared_index();
+    void adopt_index(std::shared_ptr<const ParcelIndex> index) { index_ = std::move(index); }
 
     void set_selection(const Positions& selection);
     bool is_selected(qsizetype position) const;
@@ -73,7 +77,7 @@ private:
     void update_corners();
 
     FeatureItems items_;
-    std::unique_ptr<ParcelIndex> index_;
+    std::shared_ptr<const ParcelIndex> index_;
     std::vector<qsizetype> selection_;  // sorted
     QString angle_text_ = QStringLiteral("12");
     bool corners_only_ = true;

@@ -135,12 +135,13 @@ protected:
         }
         QMenu* menu = open_menu();
         ASSERT_NE(menu, nullptr);
-        // "선택된 지번" also offers its lot-list items, after the row's own.
+        // "선택된 지번" also offers its lot-list items and the other formats, after the row's own.
         QStringList items;
         for (const QAction* action : menu->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
         const QStringList expected = list == w.app->lst_right
-                                         ? QStringList{"미리보기", "-", "지번 목록 붙여넣기…", "지번 목록 파일 열기…"}
+                                         ? QStringList{"미리보기", "-", "지번 목록 붙여넣기…", "지번 목록 파일 열기…", "-",
+                                                       "다른 형식으로 저장"}
                                          : QStringList{"미리보기"};
         ASSERT_EQ(items, expected);
         test::press_key(menu, Qt::Key_Return);

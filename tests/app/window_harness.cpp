@@ -46,6 +46,18 @@ std::optional<QString> RecordingDialogs::open_file(QWidget* parent, const QStrin
     return answer;
 }
 
+std::optional<QString> RecordingDialogs::save_file(QWidget* parent, const QString& title,
+                                                   const QString& default_path, const QStringList& filters)
+{
+    last_parent = parent;
+    log_ << QStringLiteral("save_file|%1|%2|%3").arg(title, default_path, filters.join(QLatin1Char(';')));
+    if (save_answers.empty())
+        return std::nullopt;
+    std::optional<QString> answer = save_answers.front();
+    save_answers.pop_front();
+    return answer;
+}
+
 bool RecordingDialogs::open_url(const QUrl& url)
 {
     log_ << QStringLiteral("open_url|") + url.toString();

@@ -28,6 +28,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 namespace navrik::test {
 
 // Log lines: "box|warning|title|text", "status|text", "open_file|title|filter;filter",
+// "save_file|title|default path|filter;filter",
 // "open_url|address", "choose_item|title|item;item".
 class RecordingDialogs final : public Dialogs {
 public:
@@ -36,10 +37,13 @@ public:
     void message(BoxKind kind, const QString& title, const QString& text, QWidget* parent) override;
     std::optional<QString> open_file(QWidget* parent, const QString& title,
                                      const QStringList& filters) override;
+    std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& default_path,
+                                     const QStringList& filters) override;
     bool open_url(const QUrl& url) override;
     std::optional<int> choose_item(QWidget* parent, const QString& title, const QStringList& items) override;
 
     std::deque<std::optional<QString>> file_answers;  // one per dialog; empty: cancel
+    std::deque<std::optional<QString>> save_answers;  // one per save dialog; empty: cancel
     std::deque<std::optional<int>> item_answers;      // one per list; empty: cancel
     std::optional<QString> url_failure;               // open_url throws this when set
     QWidget* last_parent = nullptr;

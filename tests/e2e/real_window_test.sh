@@ -12,8 +12,10 @@
 # system with the keys, loads a map made in another one and accepts the
 # "좌표계 확인" warning. Then it loads a district map with PNUs, puts a work order's
 # list on the X clipboard, pastes it into "선택된 지번" with Ctrl+V, adds what the
-# list names without doubt and saves it. Last it starts the program again from its
-# desktop entry with a map as its argument, as "Open with" in a file manager does.
+# list names without doubt and saves it; and saves that parcel for Google Earth,
+# as a PDF sheet and as a CSV corner table from the list's context menu. Last it
+# starts the program again from its desktop entry with a map as its argument, as
+# "Open with" in a file manager does.
 #
 # Widgets are found on screen, not by fixed coordinates: the white areas of the
 # empty window give the two entries and the two lists, the blue homepage link
@@ -24,7 +26,7 @@
 #   OUT_DIR gets the screenshots and the program's output
 #   (default: <folder of NAVRIK_BIN>/../Testing/e2e).
 # Needs: Xvfb, xdotool, ImageMagick (import, convert), ogr2ogr, gdaltransform,
-# xmllint, xclip, and for the accessibility step dbus-daemon, at-spi2-core and Debian's
+# xmllint, xclip, pdfinfo and pdftotext, and for the accessibility step dbus-daemon, at-spi2-core and Debian's
 # python3 with the Atspi typelib. Every process it starts is ended on exit, also
 # on failure.
 set -euo pipefail
@@ -44,7 +46,7 @@ step() { echo "== $*"; }
 
 [ -x "$bin" ] || fail "no program at $bin"
 [ -f "$xsd" ] || fail "no GPX schema at $xsd"
-for tool in Xvfb xdotool import convert ogr2ogr gdaltransform xmllint xclip; do
+for tool in Xvfb xdotool import convert ogr2ogr gdaltransform xmllint xclip pdfinfo pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -265,6 +267,19 @@ await_box() { # title what-came-before
   echo "box: $title" >&2
   [ "$title" = "$1" ] || fail "after $2 the box is \"$title\""
   echo "$box"
+}
+# The same for a window whose title contains a text (a file dialog).
+await_box_named() { # part-of-title what-came-before
+  local box="" title=""
+  for _ in $(seq 150); do
+    app_alive
+    for box in $(boxes); do
+      title=$(xdotool getwindowname "$box")
+      case "$title" in *"$1"*) echo "box: $title" >&2; echo "$box"; return 0 ;; esac
+    done
+    sleep 0.2
+  done
+  fail "no window \"…$1\" after $2"
 }
 # Waits until the selected list shows rows after 추가; prints their "top bottom".
 await_added() {
@@ -632,7 +647,72 @@ CSV
     fail "the saved parcel is not 12-3대 of 가평읍 읍내리"
   echo "list pasted, the parcel of its place added and saved"
 }
-# --- 9. Opened from the desktop: "Open with" on a map in a file manager ---
+# --- 9. The other formats from the context menu of "선택된 지번" ---
+# The list still holds 12-3대 of the district map. For each of the three saves: a
+# right click on its row, Up to "다른 형식으로 저장" (the menu's last item), Right into
+# it, Down to the save, Enter; the file dialog offers 12-3대.{kmz,pdf,csv} in the
+# map's folder and Enter takes it; then the "저장 완료" box. The files must agree
+# with the GPX file of the same parcel.
+other_formats_step() {
+  local district="$work/district map"
+  local saves=("kmz 0" "pdf 1" "csv 2")
+  local entry suffix downs
+  for entry in "${saves[@]}"; do
+    read -r suffix downs <<<"$entry"
+    step "saving 12-3대 as .$suffix from the context menu"
+    click $((rlist_left + 40)) $((rlist_top + 8))
+    xdotool mousemove --window "$win" $((rlist_left + 40)) $((rlist_top + 8)) click 3
+    sleep 0.5
+    xdotool key Up Right
+    sleep 0.3
+    local i
+    for i in $(seq "$downs"); do xdotool key Down; done
+    [ "$suffix" = pdf ] && DISPLAY=":$display" import -window root "$out/10-save-as-menu.png" 2>/dev/null || true
+    xdotool key Return
+    local dialog
+    dialog=$(await_box_named "로 저장" "the menu item for .$suffix")
+    sleep 0.5
+    [ "$suffix" = kmz ] && import -window "$dialog" "$out/11-save-dialog.png"
+    xdotool windowfocus "$dialog" 2>/dev/null || true
+    xdotool key Return
+    for _ in $(seq 50); do boxes | grep -qx "$dialog" || break; sleep 0.1; done
+    local box
+    box=$(await_box "저장 완료" "the file dialog for .$suffix")
+    accept_box "$box"
+    [ -f "$district/12-3대.$suffix" ] || fail "12-3대.$suffix was not written into the map's folder"
+  done
+  cp "$district/12-3대."{kmz,pdf,csv} "$out/"
+
+  step "checking the other formats against the GPX file"
+  points "$district/12-3대P.gpx" wpt >"$work/gpx-corners.txt"
+  # Google Earth: the corners of the parcel's folder, as GDAL's KML driver reads doc.kml.
+  ogr2ogr -f CSV -lco GEOMETRY=AS_XY /vsistdout/ "/vsizip/$district/12-3대.kmz/doc.kml" "12-3대" |
+    awk -F, 'NR > 1 && $1 != "" { print $1, $2 }' >"$work/kmz-corners.txt"
+  [ "$(wc -l <"$work/kmz-corners.txt")" = 4 ] || fail "the KMZ holds $(wc -l <"$work/kmz-corners.txt") corners of 12-3대"
+  same_points "$work/kmz-corners.txt" "$work/gpx-corners.txt" || fail "the KMZ's corners are not the GPX waypoints"
+  # The sheet: one A4 page with every corner's name and the map's own coordinates.
+  local pages
+  pages=$(pdfinfo "$district/12-3대.pdf" | awk '/^Pages:/ { print $2 }')
+  [ "$pages" = 1 ] || fail "the sheet has $pages pages"
+  pdfinfo "$district/12-3대.pdf" | grep -q 'A4' || fail "the sheet is not A4"
+  pdftotext -layout "$district/12-3대.pdf" "$work/sheet.txt"
+  for k in 1 2 3 4; do grep -q "12-3대-$k" "$work/sheet.txt" || fail "the sheet lacks 12-3대-$k"; done
+  for xy in "552000.00 *202000.00" "552030.00 *202000.00" "552030.00 *202040.00" "552000.00 *202040.00"; do
+    grep -Eq "$xy" "$work/sheet.txt" || fail "the sheet lacks the corner $xy"
+  done
+  # The table: UTF-8 with a BOM, CRLF, a row per corner at the GPX waypoints.
+  local csv="$district/12-3대.csv"
+  [ "$(head -c 3 "$csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "the CSV has no byte-order mark"
+  [ "$(grep -c $'\r$' "$csv")" = 5 ] || fail "the CSV has not 5 CRLF lines"
+  tr -d '\r' <"$csv" | awk -F, 'NR > 1 { print $4, $3 }' >"$work/csv-corners.txt"
+  same_points "$work/csv-corners.txt" "$work/gpx-corners.txt" || fail "the CSV's corners are not the GPX waypoints"
+  tr -d '\r' <"$csv" | awk -F, 'NR > 1 { print $6, $5 }' | sort >"$work/csv-plane.txt"
+  printf '%s\n' "202000.000 552000.000" "202000.000 552030.000" "202040.000 552000.000" "202040.000 552030.000" |
+    sort | cmp -s - "$work/csv-plane.txt" || fail "the CSV's X and Y are not the map's corners: $(cat "$work/csv-plane.txt")"
+  echo "KMZ, PDF and CSV saved from the context menu agree with the GPX file"
+}
+
+# --- 10. Opened from the desktop: "Open with" on a map in a file manager ---
 # The program is started again the way a file manager does it, from its desktop entry
 # (gio launch, Exec=navrik %f) with a map whose folder and file are named in Hangul;
 # the map loads without a keystroke, its path written into "지적도(SHP)". All along an
@@ -664,7 +744,7 @@ desktop_open_step() {
   [ "$path" = "$folder/연속지적도.shp" ] || fail "the path entry holds \"$path\""
   echo "opened from the desktop entry: $path ($status)"
   win=$w
-  shot "$out/10-opened-from-desktop.png"
+  shot "$out/12-opened-from-desktop.png"
   if grep -h "QAccessible" "$out/navrik.log" "$out/navrik-desktop.log"; then
     fail "Qt's accessibility complained while a tool read the window"
   fi
@@ -673,6 +753,7 @@ accessible_path_step
 zip_road
 wrong_system_step
 lot_list_step
+other_formats_step
 desktop_open_step
 
 echo "screenshots and files in $out"

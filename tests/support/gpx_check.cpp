@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include <QAtomicInt>
-#include <QCoreApplication>
+#include "support/host_check.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 #endif
@@ -23,38 +23,14 @@ namespace navrik::test {
 
 #ifdef _WIN32
 // Windows has no xmllint, and the Windows GDAL here has no GPX driver (it needs expat):
-// every file checked is copied to NAVRIK_TEST_GPX_EXPORT, where packaging/windows/test.sh
-// validates it against the schema and opens it with GDAL on the build machine. Without
-// that folder the check fails, so a run outside test.sh cannot pass unchecked.
-namespace {
-
-bool export_for_checking(const QString& path, QString& why)
-{
-    const QString folder = qEnvironmentVariable("NAVRIK_TEST_GPX_EXPORT");
-    if (folder.isEmpty()) {
-        why = QStringLiteral("NAVRIK_TEST_GPX_EXPORT is not set: nothing can check this file here");
-        return false;
-    }
-    static QAtomicInt counter;
-    const QString name = QStringLiteral("%1-%2-%3")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(counter.fetchAndAddRelaxed(1), 6, 10, QLatin1Char('0'))
-                             .arg(QFileInfo(path).fileName());
-    if (!QDir().mkpath(folder) || !QFile::copy(path, QDir(folder).filePath(name))) {
-        why = QStringLiteral("cannot copy to ") + folder;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
+// every file checked goes to the host (host_check.h), where packaging/windows/test.sh
+// validates it against the schema and opens it with GDAL on the build machine.
 SchemaCheck validate_gpx(const QString& path)
 {
     QString why;
     if (!QFileInfo(path).isFile())
         return SchemaCheck{false, QStringLiteral("no such file: ") + path};
-    if (!export_for_checking(path, why))
+    if (!export_to_host(path, why))
         return SchemaCheck{false, why};
     return SchemaCheck{true, QString()};
 }
@@ -115,7 +91,7 @@ void read_tracks(OGRLayer* layer, ReadGpx& out)
 ReadGpx read_gpx(const QString& path)
 {
     QString why;
-    if (!export_for_checking(path, why))
+    if (!export_to_host(path, why))
         throw std::runtime_error(why.toStdString());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
