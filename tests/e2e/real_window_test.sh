@@ -631,10 +631,42 @@ CSV
     fail "the saved parcel is not 12-3대 of 가평읍 읍내리"
   echo "list pasted, the parcel of its place added and saved"
 }
+# --- 9. A work order's sheet pasted with its columns ---
+# As Excel copies a range (tabs, CRLF): a running number, the place, the lot number
+# and the category in columns of their own under a header. 12-3 of 청평면 청평리 (its
+# namesake in 가평읍 읍내리 stands in the selected list already), 산7 of 가평읍 대곡리,
+# and 45 written 대 where the map has 45전.
+lot_sheet_step() {
+  step "pasting a sheet with a running number, a place and a category column"
+  printf '순번\t소재지\t지번\t지목\r\n1\t청평면 청평리\t12-3\t대\r\n2\t가평읍 대곡리\t산7\t임\r\n3\t가평읍 읍내리\t45\t대\r\n' \
+    >"$work/sheet.txt"
+  xclip -selection clipboard -quiet -i "$work/sheet.txt" >"$work/xclip.log" 2>&1 &
+  clip_pid=$!
+  sleep 0.5
+  click $((rlist_left + 40)) $((rlist_bottom - 20))
+  xdotool key ctrl+v
+  local dialog columns
+  dialog=$(await_box "지번 목록으로 추가" "Ctrl+V of a sheet in the selected list")
+  columns=$(atspi wait-label "열: " 10) || fail "no line of the columns in the dialog"
+  [ "$columns" = "열: 소재지 = 2열, 지번 = 3열, 지목 = 4열" ] || fail "the columns read: $columns"
+  sleep 0.5
+  import -window "$dialog" "$out/10-lot-sheet.png"
+  stop "$clip_pid"
+  clip_pid=""
+  accept_box "$dialog"
+  local status rows
+  status=$(atspi wait-label "지번 목록: 2건" 10) || fail "no status after 추가 of the sheet"
+  [ "$status" = "지번 목록: 2건 추가, 확인 필요 0줄, 없음 1줄" ] || fail "status after 추가 of the sheet: $status"
+  rows=$(atspi list-items "선택된 지번" | tr '\n' ' ')
+  [ "$rows" = "12-3대 12-3대 산7임 " ] || fail "the selected list holds after the sheet: ${rows:-nothing}"
+  shot "$out/11-lot-sheet-added.png"
+  echo "sheet pasted, each row's parcel of its place added"
+}
 accessible_path_step
 zip_road
 wrong_system_step
 lot_list_step
+lot_sheet_step
 
 echo "screenshots and files in $out"
 echo "PASS: real-window road from map to GPX"
