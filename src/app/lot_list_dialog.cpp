@@ -283,7 +283,10 @@ void LotListDialog::on_match()
 
 void LotListDialog::on_role_chosen(qsizetype column, ColumnRole role)
 {
-    chosen_ = with_role(roles_, column, role);
+    ColumnRoles roles = with_role(roles_, column, role);
+    if (roles == roles_)
+        return;  // the role shown picked again: nothing to correct
+    chosen_ = std::move(roles);
     on_match();
 }
 

@@ -3,6 +3,8 @@
 #include "cadastral/normalize_key.h"
 #include "common/whitespace.h"
 
+#include <array>
+
 namespace navrik {
 
 namespace {
@@ -161,43 +163,26 @@ QString columns_text(const ColumnRoles& roles)
 namespace {
 
 // The columns of each role; -1 where none. Where a role stands twice, the first.
-struct RoleColumns {
-    std::vector<qsizetype> places;
-    qsizetype lot = -1, mountain = -1, main = -1, sub = -1, category = -1, pnu = -1;
-
+class RoleColumns {
+public:
     explicit RoleColumns(const ColumnRoles& roles)
     {
+        first_.fill(-1);
         for (qsizetype c = 0; c < qsizetype(roles.size()); ++c) {
-            qsizetype* slot = nullptr;
-            switch (roles[std::size_t(c)]) {
-            case ColumnRole::None:
-                break;
-            case ColumnRole::Place:
-                places.push_back(c);
-                break;
-            case ColumnRole::Lot:
-                slot = &lot;
-                break;
-            case ColumnRole::Mountain:
-                slot = &mountain;
-                break;
-            case ColumnRole::Main:
-                slot = &main;
-                break;
-            case ColumnRole::Sub:
-                slot = &sub;
-                break;
-            case ColumnRole::Category:
-                slot = &category;
-                break;
-            case ColumnRole::Pnu:
-                slot = &pnu;
-                break;
-            }
-            if (slot && *slot < 0)
-                *slot = c;
+            const ColumnRole role = roles[std::size_t(c)];
+            if (role == ColumnRole::Place)
+                places_.push_back(c);
+            else if (first_[std::size_t(role)] < 0)
+                first_[std::size_t(role)] = c;
         }
     }
+
+    qsizetype operator[](ColumnRole role) const { return first_[std::size_t(role)]; }
+    const std::vector<qsizetype>& places() const { return places_; }
+
+private:
+    std::array<qsizetype, COLUMN_ROLE_COUNT> first_;
+    std::vector<qsizetype> places_;
 };
 
 // A place cell's words; an address that ends with the lot number ("가평읍 읍내리
@@ -263,15 +248,16 @@ std::vector<ListLine> read_table_rows(const LotTable& table, const ColumnRoles& 
         return lines;
     }
     const RoleColumns columns(roles);
-    std::vector<QString> place_above(columns.places.size());
+    const std::vector<qsizetype>& places = columns.places();
+    std::vector<QString> place_above(places.size());
     for (std::size_t r = first; r < table.rows.size(); ++r) {
         const LotTable::Row& row = table.rows[r];
         const auto cell = [&row](qsizetype c) { return c >= 0 && c < row.cells.size() ? row.cells[c] : QString(); };
 
         QStringList place;
         bool place_written = false;
-        for (std::size_t i = 0; i < columns.places.size(); ++i) {
-            QString value = cell(columns.places[i]);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            QString value = cell(places[i]);
             if (value.isEmpty()) {
                 value = place_above[i];
             } else {
@@ -282,13 +268,13 @@ std::vector<ListLine> read_table_rows(const LotTable& table, const ColumnRoles& 
         }
 
         ListLine line;
-        if (columns.pnu >= 0)
-            line = parse_list_line(cell(columns.pnu));
+        if (columns[ColumnRole::Pnu] >= 0)
+            line = parse_list_line(cell(columns[ColumnRole::Pnu]));
         if (line.kind != ListLine::Kind::Pnu) {
-            if (columns.lot >= 0)
-                line = parse_list_line(cell(columns.lot));
-            else if (columns.main >= 0)
-                line = read_main_sub(cell(columns.main), cell(columns.sub));
+            if (columns[ColumnRole::Lot] >= 0)
+                line = parse_list_line(cell(columns[ColumnRole::Lot]));
+            else if (columns[ColumnRole::Main] >= 0)
+                line = read_main_sub(cell(columns[ColumnRole::Main]), cell(columns[ColumnRole::Sub]));
             // Only a PNU column: what else it holds is read as a lot number.
         }
         line.text = row.text;
@@ -296,10 +282,10 @@ std::vector<ListLine> read_table_rows(const LotTable& table, const ColumnRoles& 
             PlacedLot& lot = line.lot;
             if (place_written || lot.place.isEmpty())
                 lot.place = place + lot.place;
-            if (columns.mountain >= 0 && marks_mountain(cell(columns.mountain)))
+            if (marks_mountain(cell(columns[ColumnRole::Mountain])))
                 lot.lot.mountain = true;
-            if (lot.lot.category == 0 && columns.category >= 0)
-                lot.lot.category = land_category_of(cell(columns.category));
+            if (lot.lot.category == 0)
+                lot.lot.category = land_category_of(cell(columns[ColumnRole::Category]));
         }
         lines.push_back(std::move(line));
     }
