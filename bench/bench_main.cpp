@@ -350,8 +350,36 @@ void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::s
             run.values.erase(drop);
         again.runs.push_back(run);
     }
+    // The same processes timed a 1,000-row sheet, each at a first opening of its own.
+    Measured sheet{"lot list: 1,000-row sheet (header, running number, place with merged gaps, category, area, "
+                   "remark) at the first opening (index built, table read, columns recognised, matched)",
+                   name, true, {}};
+    Measured sheet_again{"lot list: the same sheet again (\"대조\", index built)", name, true, {}};
+    for (const ChildRun& run : first.runs) {
+        ChildRun s = run;
+        s.values["time_s"] = run.text("sheet_time_s");
+        s.values["times_s"] = run.text("sheet_times_s");
+        s.values["cpu_s"] = run.text("sheet_cpu_s");
+        s.values["detail"] = run.text("sheet_columns");
+        sheet.runs.push_back(s);
+        ChildRun a = run;
+        a.values["time_s"] = run.text("sheet_match_s");
+        char detail[200];
+        std::snprintf(detail, sizeof detail, "%.0f rows found, %.0f with several parcels, %.0f none",
+                      run.number("sheet_rows_found"), run.number("sheet_rows_several"), run.number("sheet_rows_none"));
+        a.values["detail"] = detail;
+        for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
+            a.values.erase(drop);
+        sheet_again.runs.push_back(a);
+    }
     report.parts.push_back(first);
     report.parts.push_back(again);
+    report.parts.push_back(sheet);
+    report.parts.push_back(sheet_again);
+    report.targets.push_back(ratio_target(name + " lot list: 1,000-row sheet at the first opening",
+                                          sheet.best_time(), 0.3, "s", sheet.ok()));
+    report.targets.push_back(ratio_target(name + " lot list: 1,000-row sheet matched again (\"대조\")",
+                                          sheet_again.best_time(), 0.3, "s", sheet_again.ok()));
     const ChildRun* best = first.best_run();
     report.targets.push_back(ratio_target(name + " lot list: 1,000 lines with the index built at first use",
                                           first.best_time(), 0.3, "s", first.ok()));

@@ -17,6 +17,7 @@ ColumnRoleBar::ColumnRoleBar(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);  // the drop-downs take the keys
 }
 
 void ColumnRoleBar::rebuild(qsizetype columns)

@@ -61,7 +61,12 @@ QString match_result_text(const LineMatch& match)
 
 std::vector<MatchRow> match_rows(const std::vector<LineMatch>& matches)
 {
+    // Bare lot numbers on a province's map give hundreds of rows a line: sized once.
+    std::size_t count = 0;
+    for (const LineMatch& match : matches)
+        count += std::max<std::size_t>(1, match.parcels.size());
     std::vector<MatchRow> rows;
+    rows.reserve(count);
     for (std::size_t l = 0; l < matches.size(); ++l) {
         const Positions& parcels = matches[l].parcels;
         if (parcels.empty())
