@@ -365,8 +365,9 @@ void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::s
         ChildRun a = run;
         a.values["time_s"] = run.text("sheet_match_s");
         char detail[200];
-        std::snprintf(detail, sizeof detail, "%.0f rows found, %.0f with several parcels, %.0f none",
-                      run.number("sheet_rows_found"), run.number("sheet_rows_several"), run.number("sheet_rows_none"));
+        std::snprintf(detail, sizeof detail, "%.0f rows found, %.0f with several parcels, %.0f none; %.0f table rows",
+                      run.number("sheet_rows_found"), run.number("sheet_rows_several"), run.number("sheet_rows_none"),
+                      run.number("sheet_table_rows"));
         a.values["detail"] = detail;
         for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
             a.values.erase(drop);

@@ -738,6 +738,7 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
     const QString sheet = work_order_sheet(load.items, dongs, 1000);
     std::vector<double> sheet_totals, sheet_cpus, sheet_matches;
     std::vector<LineMatch> sheet_result;
+    std::size_t sheet_rows = 0;
     QString sheet_columns;
     for (int r = 0; r < options.repeat; ++r) {
         const double cpu_start = process_cpu_s();
@@ -746,7 +747,7 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
         const LotTable table = read_lot_table(sheet);
         const ColumnRoles roles = recognise_columns(table, index);
         sheet_result = match_table(index, table, roles, REGION_ALL);
-        rows = match_rows(sheet_result).size();
+        sheet_rows = match_rows(sheet_result).size();
         sheet_totals.push_back(seconds_since(start));
         sheet_cpus.push_back(process_cpu_s() - cpu_start);
         sheet_columns = columns_text(roles);
@@ -765,6 +766,7 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
     put("sheet_rows_found", sheet_found);
     put("sheet_rows_several", sheet_several);
     put("sheet_rows_none", sheet_none);
+    put("sheet_table_rows", static_cast<long long>(sheet_rows));
     put("sheet_columns", sheet_columns);
 
     long long found = 0, several = 0, none = 0;
