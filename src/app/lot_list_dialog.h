@@ -66,7 +66,6 @@ public:
     void on_role_chosen(qsizetype column, ColumnRole role);
 
     const LotMatchModel& model() const { return *model_; }
-    const ColumnRoles& roles() const { return roles_; }
 
     QPlainTextEdit* txt_list = nullptr;
     QComboBox* cmb_region = nullptr;

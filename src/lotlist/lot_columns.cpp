@@ -107,7 +107,8 @@ ColumnRoles recognise_columns(const LotTable& table, const LotIndex& index)
         qsizetype best = -1;
         for (std::size_t c = 0; c < stats.size(); ++c) {
             const ColumnStats& s = stats[c];
-            if (roles[c] == ColumnRole::None && s.shows(s.*count) && (best < 0 || s.*count > stats[std::size_t(best)].*count))
+            const bool more = best < 0 || s.*count > stats[std::size_t(best)].*count;
+            if (roles[c] == ColumnRole::None && s.shows(s.*count) && more)
                 best = qsizetype(c);
         }
         if (best >= 0)

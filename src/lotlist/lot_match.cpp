@@ -3,6 +3,7 @@
 #include "lotlist/lot_columns.h"
 #include "selection/selection_ops.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace navrik {
