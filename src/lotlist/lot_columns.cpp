@@ -93,8 +93,9 @@ ColumnRoles recognise_columns(const LotTable& table, const LotIndex& index)
     const std::vector<ColumnStats> stats = column_stats(table, index);
     ColumnRoles roles(std::size_t(table.columns), ColumnRole::None);
     if (table.header) {
+        // From the right: where a header names a role twice, the leftmost column keeps it.
         const QStringList& names = table.rows.front().cells;
-        for (qsizetype c = 0; c < names.size(); ++c)
+        for (qsizetype c = names.size() - 1; c >= 0; --c)
             if (const ColumnRole role = header_role(names[c]); role != ColumnRole::None)
                 roles = with_role(std::move(roles), c, role);
         if (header_fits(roles, stats))

@@ -204,6 +204,8 @@ TEST_F(Sheets, EveryRowFindsItsParcel)
          {{at(DAEGOK, L1)}, {at(SINCHEON, L45)}}},
         {"categories by their full names", u"소재지\t지번\t지목\n대곡리\t산7\t임야\n대곡리\t2\t대지\n신천리\t12-1\t대지\n",
          u"열: 소재지 = 1열, 지번 = 2열, 지목 = 3열", true, {{at(DAEGOK, SAN7)}, {}, {at(SINCHEON, L12_1)}}},
+        {"a header naming the lot number twice: the left one",
+         u"번지\t소재지\t지번\n12-1\t대곡리\t45\n", u"열: 지번 = 1열, 소재지 = 2열", true, {{at(DAEGOK, L12_1)}}},
         {"semicolons and a full address in the place column",
          u"주소;지번\n경기도 가평군 가평읍 대곡리 3;3\n청평면 읍내리;산12-1\n", u"열: 소재지 = 1열, 지번 = 2열", true,
          {{at(DAEGOK, L3)}, {at(CHEONGPYEONG_EUPNAE, SAN12_1)}}},
