@@ -329,6 +329,21 @@ void add_preview_parts(const RunOptions& o, const std::string& map, const std::s
                            "do not include it.");
 }
 
+// A lot-list run read as its "대조" alone: the time the child gave under `prefix` +
+// "match_s", the counts under `prefix` + "rows_…" / "lines_…", no CPU or peaks of its own.
+ChildRun lotlist_again(ChildRun run, const std::string& prefix, const std::string& counted)
+{
+    run.values["time_s"] = run.text(prefix + "match_s");
+    char detail[200];
+    std::snprintf(detail, sizeof detail, "%.0f found, %.0f with several parcels, %.0f none; %.0f table rows",
+                  run.number(prefix + counted + "_found"), run.number(prefix + counted + "_several"),
+                  run.number(prefix + counted + "_none"), run.number(prefix + "table_rows"));
+    run.values["detail"] = detail;
+    for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
+        run.values.erase(drop);
+    return run;
+}
+
 // "지번 목록으로 추가" on the large map: a list of 1,000 lines matched at the dialog's
 // first opening, the index built then included; the index's memory.
 void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::string& name, Report& report)
@@ -339,17 +354,8 @@ void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::s
     for (int r = 0; r < o.repeat_large; ++r)
         first.runs.push_back(logged("lot list " + name, child_args(o, {"lotlist", map, "--repeat", "3"})));
     Measured again{"lot list: the same 1,000 lines again (\"대조\", index built)", name, true, {}};
-    for (ChildRun run : first.runs) {
-        run.values["time_s"] = run.text("match_s");
-        char detail[200];
-        std::snprintf(detail, sizeof detail, "%.0f found, %.0f with several parcels, %.0f none; %.0f table rows",
-                      run.number("lines_found"), run.number("lines_several"), run.number("lines_none"),
-                      run.number("table_rows"));
-        run.values["detail"] = detail;
-        for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
-            run.values.erase(drop);
-        again.runs.push_back(run);
-    }
+    for (const ChildRun& run : first.runs)
+        again.runs.push_back(lotlist_again(run, "", "lines"));
     // The same processes timed a 1,000-row sheet, each at a first opening of its own.
     Measured sheet{"lot list: 1,000-row sheet (header, running number, place with merged gaps, category, area, "
                    "remark) at the first opening (index built, table read, columns recognised, matched)",
@@ -362,16 +368,7 @@ void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::s
         s.values["cpu_s"] = run.text("sheet_cpu_s");
         s.values["detail"] = run.text("sheet_columns");
         sheet.runs.push_back(s);
-        ChildRun a = run;
-        a.values["time_s"] = run.text("sheet_match_s");
-        char detail[200];
-        std::snprintf(detail, sizeof detail, "%.0f rows found, %.0f with several parcels, %.0f none; %.0f table rows",
-                      run.number("sheet_rows_found"), run.number("sheet_rows_several"), run.number("sheet_rows_none"),
-                      run.number("sheet_table_rows"));
-        a.values["detail"] = detail;
-        for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
-            a.values.erase(drop);
-        sheet_again.runs.push_back(a);
+        sheet_again.runs.push_back(lotlist_again(run, "sheet_", "rows"));
     }
     report.parts.push_back(first);
     report.parts.push_back(again);

@@ -65,25 +65,10 @@ LotTable read_lot_table(const QString& text)
 
 QString column_role_name(ColumnRole role)
 {
-    switch (role) {
-    case ColumnRole::None:
-        break;
-    case ColumnRole::Place:
-        return QStringLiteral("소재지");
-    case ColumnRole::Lot:
-        return QStringLiteral("지번");
-    case ColumnRole::Mountain:
-        return QStringLiteral("산");
-    case ColumnRole::Main:
-        return QStringLiteral("본번");
-    case ColumnRole::Sub:
-        return QStringLiteral("부번");
-    case ColumnRole::Category:
-        return QStringLiteral("지목");
-    case ColumnRole::Pnu:
-        return QStringLiteral("PNU");
-    }
-    return QStringLiteral("무시");
+    // In the order of ColumnRole.
+    static const char16_t* const NAMES[COLUMN_ROLE_COUNT] = {u"무시", u"소재지", u"지번", u"산",
+                                                             u"본번", u"부번",   u"지목", u"PNU"};
+    return QString::fromUtf16(NAMES[std::size_t(role)]);
 }
 
 ColumnRole header_role(QStringView cell)
