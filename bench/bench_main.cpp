@@ -331,6 +331,21 @@ void add_preview_parts(const RunOptions& o, const std::string& map, const std::s
                            "do not include it.");
 }
 
+// A lot-list run read as its "대조" alone: the time the child gave under `prefix` +
+// "match_s", the counts under `prefix` + "rows_…" / "lines_…", no CPU or peaks of its own.
+ChildRun lotlist_again(ChildRun run, const std::string& prefix, const std::string& counted)
+{
+    run.values["time_s"] = run.text(prefix + "match_s");
+    char detail[200];
+    std::snprintf(detail, sizeof detail, "%.0f found, %.0f with several parcels, %.0f none; %.0f table rows",
+                  run.number(prefix + counted + "_found"), run.number(prefix + counted + "_several"),
+                  run.number(prefix + counted + "_none"), run.number(prefix + "table_rows"));
+    run.values["detail"] = detail;
+    for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
+        run.values.erase(drop);
+    return run;
+}
+
 // "지번 목록으로 추가" on the large map: a list of 1,000 lines matched at the dialog's
 // first opening, the index built then included; the index's memory.
 void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::string& name, Report& report)
@@ -341,19 +356,30 @@ void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::s
     for (int r = 0; r < o.repeat_large; ++r)
         first.runs.push_back(logged("lot list " + name, child_args(o, {"lotlist", map, "--repeat", "3"})));
     Measured again{"lot list: the same 1,000 lines again (\"대조\", index built)", name, true, {}};
-    for (ChildRun run : first.runs) {
-        run.values["time_s"] = run.text("match_s");
-        char detail[200];
-        std::snprintf(detail, sizeof detail, "%.0f found, %.0f with several parcels, %.0f none; %.0f table rows",
-                      run.number("lines_found"), run.number("lines_several"), run.number("lines_none"),
-                      run.number("table_rows"));
-        run.values["detail"] = detail;
-        for (const char* drop : {"cpu_s", "phase_peak_kb", "rss_before_kb", "rss_after_kb"})
-            run.values.erase(drop);
-        again.runs.push_back(run);
+    for (const ChildRun& run : first.runs)
+        again.runs.push_back(lotlist_again(run, "", "lines"));
+    // The same processes timed a 1,000-row sheet, each at a first opening of its own.
+    Measured sheet{"lot list: 1,000-row sheet (header, running number, place with merged gaps, category, area, "
+                   "remark) at the first opening (index built, table read, columns recognised, matched)",
+                   name, true, {}};
+    Measured sheet_again{"lot list: the same sheet again (\"대조\", index built)", name, true, {}};
+    for (const ChildRun& run : first.runs) {
+        ChildRun s = run;
+        s.values["time_s"] = run.text("sheet_time_s");
+        s.values["times_s"] = run.text("sheet_times_s");
+        s.values["cpu_s"] = run.text("sheet_cpu_s");
+        s.values["detail"] = run.text("sheet_columns");
+        sheet.runs.push_back(s);
+        sheet_again.runs.push_back(lotlist_again(run, "sheet_", "rows"));
     }
     report.parts.push_back(first);
     report.parts.push_back(again);
+    report.parts.push_back(sheet);
+    report.parts.push_back(sheet_again);
+    report.targets.push_back(ratio_target(name + " lot list: 1,000-row sheet at the first opening",
+                                          sheet.best_time(), 0.3, "s", sheet.ok()));
+    report.targets.push_back(ratio_target(name + " lot list: 1,000-row sheet matched again (\"대조\")",
+                                          sheet_again.best_time(), 0.3, "s", sheet_again.ok()));
     const ChildRun* best = first.best_run();
     report.targets.push_back(ratio_target(name + " lot list: 1,000 lines with the index built at first use",
                                           first.best_time(), 0.3, "s", first.ok()));

@@ -13,6 +13,7 @@
 #include "cadastral/gdal_owners.h"
 #include "cadastral/load_threads.h"
 #include "gpx/save_gpx.h"
+#include "lotlist/lot_columns.h"
 #include "lotlist/lot_index.h"
 #include "lotlist/lot_match.h"
 #include "places/legal_dong_table.h"
@@ -661,6 +662,50 @@ QString work_order(const FeatureItems& items, const LegalDongTable& dongs, int l
     return text;
 }
 
+// A work order as a spreadsheet holds it, the same on every run: a header, then
+// running number, place, lot number, category, area and remark; the place written
+// only in the first row of each group of four rows of one ri (merged cells), a
+// tenth of the rows lot numbers the map lacks.
+QString work_order_sheet(const FeatureItems& items, const LegalDongTable& dongs, int rows)
+{
+    const auto n = qsizetype(items.size());
+    // Blocks of 10,000 parcels whose first ri the table names (a work order's places
+    // are real ones); each group of rows lies in the first ri of one of them.
+    std::vector<qsizetype> named;
+    for (qsizetype p = 0; p < n; p += 10000)
+        if (const std::optional<QString> address = parcel_address(dongs, items, p); address && !address->front().isDigit())
+            named.push_back(p);
+    if (named.empty())
+        named.push_back(0);
+    QString text = QStringLiteral("순번\t소재지\t지번\t지목\t면적\t비고\r\n");
+    for (int i = 0; i < rows; ++i) {
+        const std::size_t group = std::size_t(i / 4);
+        const qsizetype p = std::min(named[(group * 7919) % named.size()] + (qsizetype(i) * 31) % 1000, n - 1);
+        QString place;
+        if (i % 4 == 0) {
+            // "서울특별시 종로구 청운동 [산 ]12-3": the two words before the lot number.
+            QStringList words = parcel_address(dongs, items, p).value_or(QString()).split(u' ');
+            if (words.size() >= 3 && words[words.size() - 2] == QStringLiteral("산"))
+                words.removeAt(words.size() - 2);
+            place = words.size() >= 3 ? words.mid(words.size() - 3, 2).join(u' ') : QString();
+        }
+        QString lot = items.name_raw(p);
+        QString category;
+        if (!lot.isEmpty() && land_category(lot.back()) != 0) {
+            category = lot.back();
+            lot.chop(1);
+        }
+        if (i % 10 == 9)
+            lot = QStringLiteral("%1-%2").arg(60000 + i).arg(i % 100);
+        text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\r\n")
+                    .arg(i + 1)
+                    .arg(place, lot.trimmed(), category)
+                    .arg(100 + (i * 37) % 5000)
+                    .arg(i % 7 == 0 ? QStringLiteral("\"경계 확인,\n현장\"") : QString());
+    }
+    return text;
+}
+
 }  // namespace
 
 int part_lotlist(const std::string& shp_path, const PartOptions& options)
@@ -695,6 +740,41 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
         rows = match_rows(matches).size();
         matches_only.push_back(seconds_since(again));
     }
+    // The sheet, on an index of its own: the dialog's first opening again.
+    const QString sheet = work_order_sheet(load.items, dongs, 1000);
+    std::vector<double> sheet_totals, sheet_cpus, sheet_matches;
+    std::vector<LineMatch> sheet_result;
+    std::size_t sheet_rows = 0;
+    QString sheet_columns;
+    for (int r = 0; r < options.repeat; ++r) {
+        const double cpu_start = process_cpu_s();
+        const auto start = Clock::now();
+        const LotIndex index(load.items, dongs);
+        const LotTable table = read_lot_table(sheet);
+        const ColumnRoles roles = recognise_columns(table, index);
+        sheet_result = match_table(index, table, roles, REGION_ALL);
+        sheet_rows = match_rows(sheet_result).size();
+        sheet_totals.push_back(seconds_since(start));
+        sheet_cpus.push_back(process_cpu_s() - cpu_start);
+        sheet_columns = columns_text(roles);
+        const auto again = Clock::now();
+        sheet_result = match_list(index, sheet, REGION_ALL);
+        sheet_matches.push_back(seconds_since(again));
+    }
+    long long sheet_found = 0, sheet_several = 0, sheet_none = 0;
+    for (const LineMatch& m : sheet_result)
+        if (!m.header)
+            (m.parcels.empty() ? sheet_none : m.parcels.size() == 1 ? sheet_found : sheet_several) += 1;
+    put("sheet_time_s", *std::min_element(sheet_totals.begin(), sheet_totals.end()));
+    put("sheet_times_s", join_times(sheet_totals));
+    put("sheet_cpu_s", *std::min_element(sheet_cpus.begin(), sheet_cpus.end()));
+    put("sheet_match_s", *std::min_element(sheet_matches.begin(), sheet_matches.end()));
+    put("sheet_rows_found", sheet_found);
+    put("sheet_rows_several", sheet_several);
+    put("sheet_rows_none", sheet_none);
+    put("sheet_table_rows", static_cast<long long>(sheet_rows));
+    put("sheet_columns", sheet_columns);
+
     long long found = 0, several = 0, none = 0;
     for (const LineMatch& m : matches)
         (m.parcels.empty() ? none : m.parcels.size() == 1 ? found : several) += 1;
@@ -713,7 +793,7 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
     put("lines_none", none);
     put("table_rows", static_cast<long long>(rows));
     put("status", QStringLiteral("지번 목록: %1줄 대조").arg(matches.size()));
-    finish(matches.size() == 1000);
+    finish(matches.size() == 1000 && sheet_result.size() == 1001);
     return 0;
 }
 

@@ -56,7 +56,7 @@ void App::on_open_lot_list_file()
     }
     const std::optional<QString> path =
         dialogs_->open_file(this, QStringLiteral("지번 목록 파일 열기"),
-                            {QStringLiteral("지번 목록 (*.txt *.csv)"), QStringLiteral("All files (*.*)")});
+                            {QStringLiteral("지번 목록 (*.txt *.csv *.tsv)"), QStringLiteral("All files (*.*)")});
     if (!path)
         return;
     QString text;

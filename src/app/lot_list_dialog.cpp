@@ -1,6 +1,8 @@
 #include "app/lot_list_dialog.h"
 
 #include "app/accessible_pick.h"
+#include "app/column_role_bar.h"
+#include "lotlist/lot_columns.h"
 #include "lotlist/lot_index.h"
 #include "places/legal_dong_table.h"
 #include "preview/parcel_address.h"
@@ -195,6 +197,11 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
     region_label->setBuddy(cmb_region);
     accept_accessible_picks(cmb_region);
 
+    bar_columns = new ColumnRoleBar(this);
+    lbl_columns = new QLabel(this);
+    lbl_columns->setObjectName(QStringLiteral("lbl_columns"));
+    lbl_columns->setTextFormat(Qt::PlainText);
+
     auto* result_label = new QLabel(QStringLiteral("대조 결과"), this);
     tbl_result = named(new LotResultView(this), "tbl_result", result_label->text());
     tbl_result->setModel(model_);
@@ -220,21 +227,24 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
     region_row->addWidget(btn_match);
 
     grid->addWidget(list_label, 0, 0);
-    grid->addWidget(result_label, 0, 1);
-    grid->addWidget(txt_list, 1, 0, 2, 1);
-    grid->addLayout(region_row, 1, 1);
-    grid->addWidget(tbl_result, 2, 1);
+    grid->addLayout(region_row, 0, 1);
+    grid->addWidget(txt_list, 1, 0, 4, 1);
+    grid->addWidget(bar_columns, 1, 1);
+    grid->addWidget(lbl_columns, 2, 1);
+    grid->addWidget(result_label, 3, 1);
+    grid->addWidget(tbl_result, 4, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 3);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btn_add);
     buttons->addWidget(btn_cancel);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(buttons, 5, 0, 1, 2);
 
     connect(btn_match, &QPushButton::clicked, this, &LotListDialog::on_match);
     connect(cmb_region, &QComboBox::activated, this, &LotListDialog::on_match);
+    connect(bar_columns, &ColumnRoleBar::role_chosen, this, &LotListDialog::on_role_chosen);
     connect(btn_add, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -244,14 +254,40 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
 
 void LotListDialog::on_match()
 {
+    const LotTable table = read_lot_table(txt_list->toPlainText());
+    if (qsizetype(chosen_.size()) != table.columns)
+        chosen_.clear();
+    roles_ = chosen_.empty() ? recognise_columns(table, *index_) : chosen_;
+    QStringList titles;
+    if (!table.rows.empty())
+        titles = table.rows.front().cells;
+    bar_columns->show_roles(roles_, titles);
+    // Keys go from "대조" through the columns to the result, whenever the columns are made.
+    QWidget* before = btn_match;
+    for (QComboBox* combo : bar_columns->combos()) {
+        setTabOrder(before, combo);
+        before = combo;
+    }
+    setTabOrder(before, tbl_result);
+    lbl_columns->setText(columns_text(roles_));
+
     const QString region = cmb_region->currentIndex() <= 0 ? REGION_ALL : cmb_region->currentText();
-    model_->set_matches(match_list(*index_, txt_list->toPlainText(), region));
+    model_->set_matches(match_table(*index_, table, roles_, region));
     tbl_result->resizeColumnToContents(0);
     tbl_result->resizeColumnToContents(1);
     // Only the keyboard's place: a change of selection here would be a check.
     if (model_->rowCount() > 0)
         tbl_result->selectionModel()->setCurrentIndex(model_->index(0, LotMatchModel::PARCEL_COLUMN),
                                                        QItemSelectionModel::NoUpdate);
+}
+
+void LotListDialog::on_role_chosen(qsizetype column, ColumnRole role)
+{
+    ColumnRoles roles = with_role(roles_, column, role);
+    if (roles == roles_)
+        return;  // the role shown picked again: nothing to correct
+    chosen_ = std::move(roles);
+    on_match();
 }
 
 }  // namespace navrik

@@ -12,12 +12,14 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 
 namespace navrik {
 
+class ColumnRoleBar;
 class LegalDongTable;
 class LotIndex;
 
@@ -56,13 +58,19 @@ public:
     LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_ptr<const LegalDongTable> dongs,
                   const QString& text, QWidget* parent);
 
-    // "대조": matches the text with the region chosen.
+    // "대조": reads the text as a table and matches it with the region chosen, by the
+    // roles the user gave its columns while it keeps their number, else by those
+    // recognised.
     void on_match();
+    // A role picked for a column: matched again with it.
+    void on_role_chosen(qsizetype column, ColumnRole role);
 
     const LotMatchModel& model() const { return *model_; }
 
     QPlainTextEdit* txt_list = nullptr;
     QComboBox* cmb_region = nullptr;
+    ColumnRoleBar* bar_columns = nullptr;
+    QLabel* lbl_columns = nullptr;
     QTableView* tbl_result = nullptr;
     QPushButton* btn_match = nullptr;
     QPushButton* btn_add = nullptr;
@@ -71,6 +79,8 @@ public:
 private:
     std::shared_ptr<const LotIndex> index_;
     LotMatchModel* model_;
+    ColumnRoles roles_;   // the columns as last read
+    ColumnRoles chosen_;  // the user's corrections; empty while there are none
 };
 
 }  // namespace navrik

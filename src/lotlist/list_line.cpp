@@ -63,13 +63,63 @@ QList<QStringView> cells_of(QStringView line)
 
 }  // namespace
 
+CellSeparators cell_separators(QStringView text)
+{
+    return text.contains(u'\t') ? CellSeparators::Tabs : CellSeparators::CommasAndSemicolons;
+}
+
+namespace {
+
+bool separates(QChar c, CellSeparators separators)
+{
+    return separators == CellSeparators::Tabs ? c == u'\t' : c == u',' || c == u';';
+}
+
+// Where the quoted cell opened at `open` ends (just past its closing quote), or -1
+// when no closing quote follows: the opening one is then an ordinary character.
+qsizetype quoted_end(QStringView text, qsizetype open)
+{
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] != u'"')
+            continue;
+        if (i + 1 < text.size() && text[i + 1] == u'"') {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 QStringList list_lines(const QString& text)
 {
+    const CellSeparators separators = cell_separators(text);
     QStringList lines;
     qsizetype begin = 0;
+    bool cell_start = true;
+    // Once a quote is left open, no later one can close (the rest would be one
+    // cell): quotes are then read as written, and the scan stays linear.
+    bool quotes = true;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !is_line_break(text[i]))
+        if (i < text.size() && !is_line_break(text[i])) {
+            const QChar c = text[i];
+            if (c == u'"' && cell_start && quotes) {
+                const qsizetype end = quoted_end(text, i);
+                if (end > 0) {
+                    i = end - 1;
+                    cell_start = false;
+                    continue;
+                }
+                quotes = false;
+            }
+            if (separates(c, separators))
+                cell_start = true;
+            else if (!is_whitespace(c))
+                cell_start = false;
             continue;
+        }
         const QStringView line = QStringView(text).sliced(begin, i - begin);
         if (!is_blank(line))
             lines.append(line.toString());
@@ -77,8 +127,41 @@ QStringList list_lines(const QString& text)
         if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n')
             ++i;
         begin = i + 1;
+        cell_start = true;
     }
     return lines;
+}
+
+QStringList list_cells(QStringView line, CellSeparators separators)
+{
+    QStringList cells;
+    QString cell;
+    bool cell_start = true;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'"' && cell_start) {
+            const qsizetype end = quoted_end(line, i);
+            if (end > 0) {
+                // Spaces before the quote are not the cell's; text after the closing
+                // quote is, as spreadsheets read it.
+                cell = line.sliced(i + 1, end - i - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                i = end - 1;
+                cell_start = false;
+                continue;
+            }
+        }
+        if (separates(c, separators)) {
+            cells.append(cell);
+            cell.clear();
+            cell_start = true;
+            continue;
+        }
+        cell.append(c);
+        if (!is_whitespace(c))
+            cell_start = false;
+    }
+    cells.append(cell);
+    return cells;
 }
 
 ListLine parse_list_line(const QString& line)

@@ -1,7 +1,10 @@
 #pragma once
 
 // The lines of a pasted or opened list of lot numbers, read the way spreadsheets
-// copy them: one row a line, cells separated by tabs, commas or semicolons.
+// copy and save them: one row a line, cells separated by tabs (a copied range) or
+// else by commas and semicolons (a CSV file, a typed list); a cell that starts
+// with a double quote runs to its closing quote, tabs, separators and line breaks
+// included, and "" inside it is one quote.
 
 #include "lotlist/lot_number.h"
 
@@ -24,8 +27,16 @@ struct ListLine {
 };
 
 // The lines of `text` that hold more than whitespace, in order, without line breaks
-// (LF, CR LF, CR, U+2028, U+2029).
+// (LF, CR LF, CR, U+2028, U+2029). A break inside a quoted cell belongs to its line.
 QStringList list_lines(const QString& text);
+
+// Which characters separate the cells of the lines of `text`: tabs where it holds
+// any, else commas and semicolons.
+enum class CellSeparators { Tabs, CommasAndSemicolons };
+CellSeparators cell_separators(QStringView text);
+
+// The cells of one line of list_lines(), quotes taken off, as written otherwise.
+QStringList list_cells(QStringView line, CellSeparators separators);
 
 // Reads one line:
 // - a run of exactly 19 ASCII digits anywhere in it is a PNU;

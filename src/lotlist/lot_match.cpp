@@ -1,15 +1,14 @@
 #include "lotlist/lot_match.h"
 
+#include "lotlist/lot_columns.h"
 #include "selection/selection_ops.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace navrik {
 
-namespace {
-
-Positions match_line(const LotIndex& index, const ListLine& line,
-                     const std::vector<LotIndex::DongId>* region)
+Positions match_line(const LotIndex& index, const ListLine& line, const std::vector<LotIndex::DongId>* region)
 {
     switch (line.kind) {
     case ListLine::Kind::Pnu:
@@ -30,20 +29,26 @@ Positions match_line(const LotIndex& index, const ListLine& line,
     return index.find_lot(line.lot.lot, region);
 }
 
-}  // namespace
-
-std::vector<LineMatch> match_list(const LotIndex& index, const QString& text, const QString& region)
+std::vector<LineMatch> match_table(const LotIndex& index, const LotTable& table, const ColumnRoles& roles,
+                                   const QString& region)
 {
     std::vector<LotIndex::DongId> region_dongs;
     const bool narrowed = index.has_pnu() && region != REGION_ALL;
     if (narrowed)
         region_dongs = index.dongs_of_region(region);
     std::vector<LineMatch> matches;
-    for (const QString& text_line : list_lines(text)) {
-        const ListLine line = parse_list_line(text_line);
-        matches.push_back({text_line, match_line(index, line, narrowed ? &region_dongs : nullptr)});
-    }
+    matches.reserve(table.rows.size());
+    if (table.header)
+        matches.push_back({table.rows.front().text, {}, true});
+    for (const ListLine& line : read_table_rows(table, roles))
+        matches.push_back({line.text, match_line(index, line, narrowed ? &region_dongs : nullptr)});
     return matches;
+}
+
+std::vector<LineMatch> match_list(const LotIndex& index, const QString& text, const QString& region)
+{
+    const LotTable table = read_lot_table(text);
+    return match_table(index, table, recognise_columns(table, index), region);
 }
 
 QString match_result_text(const LineMatch& match)
@@ -57,7 +62,12 @@ QString match_result_text(const LineMatch& match)
 
 std::vector<MatchRow> match_rows(const std::vector<LineMatch>& matches)
 {
+    // Bare lot numbers on a province's map give hundreds of rows a line: sized once.
+    std::size_t count = 0;
+    for (const LineMatch& match : matches)
+        count += std::max<std::size_t>(1, match.parcels.size());
     std::vector<MatchRow> rows;
+    rows.reserve(count);
     for (std::size_t l = 0; l < matches.size(); ++l) {
         const Positions& parcels = matches[l].parcels;
         if (parcels.empty())
@@ -86,7 +96,7 @@ ListAddResult add_checked_to_selection(const std::vector<LineMatch>& matches, co
     std::iota(all.begin(), all.end(), qsizetype(0));
     result.added = add_to_selection(checked, all, selection);
     for (std::size_t l = 0; l < matches.size(); ++l) {
-        if (matches[l].parcels.empty())
+        if (matches[l].parcels.empty() && !matches[l].header)
             ++result.missing;
         else if (matches[l].parcels.size() > 1 && !line_checked[l])
             ++result.unresolved;

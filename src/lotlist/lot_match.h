@@ -6,6 +6,7 @@
 #include "cadastral/feature_item.h"
 #include "lotlist/list_line.h"
 #include "lotlist/lot_index.h"
+#include "lotlist/lot_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,14 +18,23 @@ namespace navrik {
 inline const QString REGION_ALL = QStringLiteral("전체");
 
 struct LineMatch {
-    QString text;       // the line as written
-    Positions parcels;  // ascending
+    QString text;         // the line as written
+    Positions parcels;    // ascending
+    bool header = false;  // the table's header: never any parcel
 };
 
-// Every non-blank line of `text`, matched: a PNU by the PNU column, a lot number by
-// (산, main, sub) and category, narrowed by its place or else by `region` (a name
-// of LotIndex::region_names(), or REGION_ALL); a place that names nothing in the
-// map gives no parcel. Without a PNU column, places and the region are passed over.
+// The parcels of one line read from a list: a PNU by the PNU column, a lot number
+// by (산, main, sub) and category, narrowed by its place or else by `region` (legal
+// dongs, none to narrow nothing); a place that names nothing in the map gives no
+// parcel. Without a PNU column, places and the region are passed over.
+Positions match_line(const LotIndex& index, const ListLine& line, const std::vector<LotIndex::DongId>* region);
+
+// Every row of `table` read by `roles` (read_table_rows) and matched, the region a
+// name of LotIndex::region_names() or REGION_ALL.
+std::vector<LineMatch> match_table(const LotIndex& index, const LotTable& table, const ColumnRoles& roles,
+                                   const QString& region);
+
+// `text` read as a table, its columns recognised, and matched.
 std::vector<LineMatch> match_list(const LotIndex& index, const QString& text, const QString& region);
 
 // "찾음", "여러 필지 {n}" or "없음".
@@ -45,7 +55,7 @@ std::vector<MatchRow> match_rows(const std::vector<LineMatch>& matches);
 struct ListAddResult {
     qsizetype added = 0;      // appended (not already selected)
     qsizetype unresolved = 0;  // lines of several parcels none of which was checked
-    qsizetype missing = 0;     // lines without parcel
+    qsizetype missing = 0;     // lines without parcel, the header not counted
 };
 ListAddResult add_checked_to_selection(const std::vector<LineMatch>& matches, const std::vector<MatchRow>& rows,
                                        Positions& selection);

@@ -16,6 +16,24 @@ std::uint8_t land_category(QChar c)
     return 0;
 }
 
+std::uint8_t land_category_of(QStringView text)
+{
+    // The names of the cadastral law, in the order of LAND_CATEGORIES; 대 is often written 대지.
+    static const char16_t* const NAMES[28] = {
+        u"전",       u"답",       u"과수원",   u"목장용지", u"임야",     u"광천지",   u"염전",
+        u"대",       u"공장용지", u"학교용지", u"주차장",   u"주유소용지", u"창고용지", u"도로",
+        u"철도용지", u"제방",     u"하천",     u"구거",     u"유지",     u"양어장",   u"수도용지",
+        u"공원",     u"체육용지", u"유원지",   u"종교용지", u"사적지",   u"묘지",     u"잡종지"};
+    if (text.size() == 1)
+        return land_category(text[0]);
+    if (text == u"대지")
+        return land_category(QChar(u'대'));
+    for (std::uint8_t i = 0; i < 28; ++i)
+        if (text == QStringView(NAMES[i]))
+            return std::uint8_t(i + 1);
+    return 0;
+}
+
 namespace {
 
 bool is_lot_dash(QChar c)
@@ -114,6 +132,22 @@ std::optional<LotNumber> parse_lot_number(QStringView text)
     return lot;
 }
 
+QStringList words_of(QStringView text)
+{
+    QStringList words;
+    qsizetype w = 0;
+    while (w < text.size()) {
+        while (w < text.size() && is_whitespace(text[w]))
+            ++w;
+        const qsizetype begin = w;
+        while (w < text.size() && !is_whitespace(text[w]))
+            ++w;
+        if (w > begin)
+            words.append(text.sliced(begin, w - begin).toString());
+    }
+    return words;
+}
+
 std::optional<PlacedLot> find_placed_lot(QStringView text)
 {
     qsizetype at = 0;
@@ -124,17 +158,7 @@ std::optional<PlacedLot> find_placed_lot(QStringView text)
         if (std::optional<LotNumber> lot = parse_lot_number(text.sliced(at))) {
             PlacedLot placed;
             placed.lot = *lot;
-            QStringView words = text.sliced(first, at - first);
-            qsizetype w = 0;
-            while (w < words.size()) {
-                while (w < words.size() && is_whitespace(words[w]))
-                    ++w;
-                const qsizetype begin = w;
-                while (w < words.size() && !is_whitespace(words[w]))
-                    ++w;
-                if (w > begin)
-                    placed.place.append(words.sliced(begin, w - begin).toString());
-            }
+            placed.place = words_of(text.sliced(first, at - first));
             return placed;
         }
         // On to the next word.

@@ -32,6 +32,10 @@ extern const char16_t LAND_CATEGORIES[28];
 // 1 + the index of `c` in LAND_CATEGORIES, or 0 when it is no category letter.
 std::uint8_t land_category(QChar c);
 
+// The category of a 지목 cell: its letter or its full name ("임야", "공장용지",
+// "대지" for 대); 0 for anything else.
+std::uint8_t land_category_of(QStringView text);
+
 // Larger numbers do not occur in Korean lot numbers (a PNU has four digits for
 // each); a text with larger ones is not read as a lot number.
 constexpr std::uint32_t MAX_MAIN = 0xFFFF;
@@ -50,6 +54,9 @@ struct PlacedLot {
     QStringList place;
     LotNumber lot;
 };
+
+// The whitespace-separated words of `text`.
+QStringList words_of(QStringView text);
 
 // The first whitespace-separated tail of `text` that is a lot number, with the
 // words before it; nothing when no tail is one.

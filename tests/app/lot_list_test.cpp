@@ -5,6 +5,7 @@
 
 #include "window_harness.h"
 
+#include "app/column_role_bar.h"
 #include "app/lot_list_dialog.h"
 #include "app/parcel_list_view.h"
 #include "support/shapefile_fixture.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -328,7 +330,7 @@ TEST_F(LotList, FilesInUtf8Cp949OrNeither)
         const qsizetype before = w.log.size();
         menu_item("지번 목록 파일 열기…");
         ASSERT_GE(w.log.size(), before + 1);
-        EXPECT_EQ(w.log[before], QStringLiteral("open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv);All files (*.*)"));
+        EXPECT_EQ(w.log[before], QStringLiteral("open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv *.tsv);All files (*.*)"));
         if (c.readable) {
             ASSERT_NE(dialog(), nullptr);
             EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("지번\t지목\n가평읍 대곡리 산7\t임\n"));
@@ -351,8 +353,95 @@ TEST_F(LotList, FilesInUtf8Cp949OrNeither)
     w.app->lst_right->setFocus();
     test::press_key(w.app->lst_right, Qt::Key_O, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.log_since(before), QStringList(2, "open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv);All files (*.*)"));
+    EXPECT_EQ(w.log_since(before), QStringList(2, "open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv *.tsv);All files (*.*)"));
     EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(LotList, ASheetsColumnsAreShownAndCorrectedByKeysAndAssistiveTools)
+{
+    load_map();
+    paste("순번\t소재지\t지번\t지목\r\n1\t가평읍 읍내리\t12-3\t대\r\n2\t대곡리\t산7\t임\r\n");
+    ASSERT_NE(dialog(), nullptr);
+    const auto combos = [this] { return dialog()->bar_columns->combos(); };
+    const auto shown = [&] {
+        QStringList roles;
+        for (QComboBox* combo : combos())
+            roles << combo->currentText();
+        return roles.join(u'|');
+    };
+    const auto line = [this] {
+        return QAccessible::queryAccessibleInterface(dialog()->lbl_columns)->text(QAccessible::Name);
+    };
+    const QString a0 = "12-3대  (경기도 가평군 가평읍 읍내리 12-3)";
+    const QString a1 = "12-3대  (경기도 가평군 청평면 읍내리 12-3)";
+    const QString a3 = "산7임  (경기도 가평군 가평읍 대곡리 산 7)";
+    EXPECT_EQ(line(), QStringLiteral("열: 소재지 = 2열, 지번 = 3열, 지목 = 4열"));
+    EXPECT_EQ(shown(), QStringLiteral("무시|소재지|지번|지목"));
+    ASSERT_EQ(combos().size(), 4u);
+    EXPECT_EQ(combos()[1]->accessibleName(), QStringLiteral("2열 역할"));
+    EXPECT_EQ(combos()[1]->accessibleDescription(), QStringLiteral("소재지"));
+    EXPECT_EQ(result_rows(), (QStringList{"순번\t소재지\t지번\t지목|없음||-",
+                                          "1\t가평읍 읍내리\t12-3\t대|찾음|" + a0 + "|x",
+                                          "2\t대곡리\t산7\t임|찾음|" + a3 + "|x"}));
+
+    // Keys: Tab from "대조" reaches the columns; Up on the place column makes it 무시.
+    dialog()->btn_match->setFocus();
+    test::press_key(dialog()->btn_match, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), combos()[0]);
+    test::press_key(combos()[0], Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), combos()[1]);
+    test::press_key(combos()[1], Qt::Key_Up);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(), QStringLiteral("열: 지번 = 3열, 지목 = 4열"));
+    EXPECT_EQ(result_rows().mid(1, 2), (QStringList{"1\t가평읍 읍내리\t12-3\t대|여러 필지 2|" + a0 + "|o",
+                                                    "1\t가평읍 읍내리\t12-3\t대|여러 필지 2|" + a1 + "|o"}));
+
+    // An assistive tool picks 소재지 again, then 지번 for the running number: the
+    // lot-number column it held goes back to 무시.
+    const auto pick = [&](qsizetype column, ColumnRole role) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(combos()[std::size_t(column)])->child(0);
+        ASSERT_NE(list, nullptr);
+        QAccessibleInterface* row = list->child(int(role));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->text(QAccessible::Name), column_role_name(role));
+        row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    pick(1, ColumnRole::Place);
+    EXPECT_EQ(shown(), QStringLiteral("무시|소재지|지번|지목"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("찾음"));
+    pick(0, ColumnRole::Lot);
+    EXPECT_EQ(shown(), QStringLiteral("지번|소재지|무시|지목"));
+    EXPECT_EQ(line(), QStringLiteral("열: 지번 = 1열, 소재지 = 2열, 지목 = 4열"));
+    EXPECT_EQ(QStringList({cell(1, 1), cell(2, 1)}), (QStringList{"없음", "없음"}));
+
+    // "대조" keeps the corrections while the sheet keeps its columns, and reads a
+    // sheet of other columns afresh.
+    pick(0, ColumnRole::None);
+    pick(2, ColumnRole::Lot);
+    pick(3, ColumnRole::None);
+    test::click(dialog()->btn_match);
+    EXPECT_EQ(shown(), QStringLiteral("무시|소재지|지번|무시"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("찾음"));
+    dialog()->txt_list->setFocus();
+    dialog()->txt_list->selectAll();
+    test::type_text(dialog()->txt_list, "대곡리\t40\t대");
+    test::click(dialog()->btn_match);
+    EXPECT_EQ(shown(), QStringLiteral("소재지|지번|지목"));
+    EXPECT_EQ(result_rows(), QStringList{"대곡리\t40\t대|찾음|40대  (경기도 가평군 가평읍 대곡리 40)|x"});
+
+    // The header is counted nowhere. (A sheet pasted over the text.)
+    QGuiApplication::clipboard()->setText("소재지\t지번\n대곡리\t40\n읍내리\t1-23\n");
+    dialog()->txt_list->selectAll();
+    test::press_key(dialog()->txt_list, Qt::Key_V, Qt::ControlModifier);
+    test::click(dialog()->btn_match);
+    const qsizetype before = w.log.size();
+    test::click(dialog()->btn_add);
+    settle();
+    EXPECT_EQ(w.app->_right_idx, (Positions{4, 2}));
+    EXPECT_EQ(w.log_since(before),
+              QStringList{test::status_line("지번 목록: 2건 추가, 확인 필요 0줄, 없음 0줄")});
 }
 
 }  // namespace

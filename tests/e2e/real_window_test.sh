@@ -13,8 +13,9 @@
 # "좌표계 확인" warning. Then it loads a district map with PNUs, puts a work order's
 # list on the X clipboard, pastes it into "선택된 지번" with Ctrl+V, adds what the
 # list names without doubt and saves it; and saves that parcel for Google Earth,
-# as a PDF sheet and as a CSV corner table from the list's context menu. Last it
-# starts the program again from its desktop entry with a map as its argument, as
+# as a PDF sheet and as a CSV corner table from the list's context menu; then it
+# pastes a work order's sheet with its columns (a running number, the place, the
+# lot number, the category) and checks what it adds. Last it starts the program again from its desktop entry with a map as its argument, as
 # "Open with" in a file manager does.
 #
 # Widgets are found on screen, not by fixed coordinates: the white areas of the
@@ -712,7 +713,7 @@ other_formats_step() {
   echo "KMZ, PDF and CSV saved from the context menu agree with the GPX file"
 }
 
-# --- 10. Opened from the desktop: "Open with" on a map in a file manager ---
+# --- 11. Opened from the desktop: "Open with" on a map in a file manager ---
 # The program is started again the way a file manager does it, from its desktop entry
 # (gio launch, Exec=navrik %f) with a map whose folder and file are named in Hangul;
 # the map loads without a keystroke, its path written into "지적도(SHP)". All along an
@@ -744,16 +745,48 @@ desktop_open_step() {
   [ "$path" = "$folder/연속지적도.shp" ] || fail "the path entry holds \"$path\""
   echo "opened from the desktop entry: $path ($status)"
   win=$w
-  shot "$out/12-opened-from-desktop.png"
+  shot "$out/14-opened-from-desktop.png"
   if grep -h "QAccessible" "$out/navrik.log" "$out/navrik-desktop.log"; then
     fail "Qt's accessibility complained while a tool read the window"
   fi
+}
+# --- 10. A work order's sheet pasted with its columns ---
+# As Excel copies a range (tabs, CRLF): a running number, the place, the lot number
+# and the category in columns of their own under a header. 12-3 of 청평면 청평리 (its
+# namesake in 가평읍 읍내리 stands in the selected list already), 산7 of 가평읍 대곡리,
+# and 45 written 대 where the map has 45전.
+lot_sheet_step() {
+  step "pasting a sheet with a running number, a place and a category column"
+  printf '순번\t소재지\t지번\t지목\r\n1\t청평면 청평리\t12-3\t대\r\n2\t가평읍 대곡리\t산7\t임\r\n3\t가평읍 읍내리\t45\t대\r\n' \
+    >"$work/sheet.txt"
+  xclip -selection clipboard -quiet -i "$work/sheet.txt" >"$work/xclip.log" 2>&1 &
+  clip_pid=$!
+  sleep 0.5
+  click $((rlist_left + 40)) $((rlist_bottom - 20))
+  xdotool key ctrl+v
+  local dialog columns
+  dialog=$(await_box "지번 목록으로 추가" "Ctrl+V of a sheet in the selected list")
+  columns=$(atspi wait-label "열: " 10) || fail "no line of the columns in the dialog"
+  [ "$columns" = "열: 소재지 = 2열, 지번 = 3열, 지목 = 4열" ] || fail "the columns read: $columns"
+  sleep 0.5
+  import -window "$dialog" "$out/12-lot-sheet.png"
+  stop "$clip_pid"
+  clip_pid=""
+  accept_box "$dialog"
+  local status rows
+  status=$(atspi wait-label "지번 목록: 2건" 10) || fail "no status after 추가 of the sheet"
+  [ "$status" = "지번 목록: 2건 추가, 확인 필요 0줄, 없음 1줄" ] || fail "status after 추가 of the sheet: $status"
+  rows=$(atspi list-items "선택된 지번" | tr '\n' ' ')
+  [ "$rows" = "12-3대 12-3대 산7임 " ] || fail "the selected list holds after the sheet: ${rows:-nothing}"
+  shot "$out/13-lot-sheet-added.png"
+  echo "sheet pasted, each row's parcel of its place added"
 }
 accessible_path_step
 zip_road
 wrong_system_step
 lot_list_step
 other_formats_step
+lot_sheet_step
 desktop_open_step
 
 echo "screenshots and files in $out"

@@ -1,0 +1,151 @@
+#include "lotlist/lot_columns.h"
+
+#include "lotlist/lot_match.h"
+
+namespace navrik {
+
+namespace {
+
+// What the filled cells of one column hold, over the data rows.
+struct ColumnStats {
+    qsizetype filled = 0;
+    qsizetype pnus = 0;        // a 19-digit number
+    qsizetype lots = 0;        // a lot number, perhaps with a place in front
+    qsizetype shaped = 0;      // of those, with 산, a sub number, a category or a place
+    qsizetype places = 0;      // the name of legal dongs of the map, no lot number
+    qsizetype categories = 0;  // a category letter or name
+    qsizetype mountains = 0;   // "산"
+    bool running = true;       // whole numbers, each one more than the one before
+
+    bool shows(qsizetype count) const { return count > 0 && 2 * count > filled; }
+};
+
+std::vector<ColumnStats> column_stats(const LotTable& table, const LotIndex& index)
+{
+    std::vector<ColumnStats> stats(std::size_t(table.columns));
+    std::vector<qint64> previous(stats.size(), -1);
+    for (std::size_t r = table.first_data_row(); r < table.rows.size(); ++r) {
+        const QStringList& cells = table.rows[r].cells;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            const QString& cell = cells[c];
+            if (cell.isEmpty())
+                continue;
+            ColumnStats& s = stats[std::size_t(c)];
+            ++s.filled;
+            const ListLine line = parse_list_line(cell);
+            if (line.kind == ListLine::Kind::Pnu) {
+                ++s.pnus;
+            } else if (line.kind == ListLine::Kind::Lot) {
+                ++s.lots;
+                const LotNumber& lot = line.lot.lot;
+                if (lot.mountain || lot.sub != 0 || lot.category != 0 || !line.lot.place.isEmpty())
+                    ++s.shaped;
+            } else if (index.has_pnu() && !index.dongs_of_place(words_of(cell)).empty()) {
+                ++s.places;
+            }
+            if (land_category_of(cell) != 0)
+                ++s.categories;
+            if (cell == u"산")
+                ++s.mountains;
+            bool whole = true;
+            const qint64 value = cell.toLongLong(&whole);
+            whole = whole && cell.front().isDigit();  // no sign
+            qint64& before = previous[std::size_t(c)];
+            s.running = s.running && whole && (before < 0 || value == before + 1);
+            before = value;
+        }
+    }
+    for (ColumnStats& s : stats)
+        s.running = s.running && s.filled >= 2;
+    return stats;
+}
+
+// The header's roles, where they name a key column whose cells read as lot numbers
+// or PNUs (a header shifted against its data reads them elsewhere).
+bool header_fits(const ColumnRoles& roles, const std::vector<ColumnStats>& stats)
+{
+    if (!has_key_column(roles))
+        return false;
+    for (std::size_t c = 0; c < roles.size(); ++c) {
+        const ColumnRole role = roles[c];
+        if (role != ColumnRole::Lot && role != ColumnRole::Main && role != ColumnRole::Pnu)
+            continue;
+        const ColumnStats& s = stats[c];
+        if (s.filled == 0 || s.shows(s.lots + s.pnus))
+            return true;
+    }
+    return false;
+}
+
+// Rows of `table` read with `roles` that find at least one parcel.
+qsizetype rows_found(const LotTable& table, const ColumnRoles& roles, const LotIndex& index)
+{
+    qsizetype found = 0;
+    for (const ListLine& line : read_table_rows(table, roles))
+        found += match_line(index, line, nullptr).empty() ? 0 : 1;
+    return found;
+}
+
+}  // namespace
+
+ColumnRoles recognise_columns(const LotTable& table, const LotIndex& index)
+{
+    const std::vector<ColumnStats> stats = column_stats(table, index);
+    ColumnRoles roles(std::size_t(table.columns), ColumnRole::None);
+    if (table.header) {
+        // From the right: where a header names a role twice, the leftmost column keeps it.
+        const QStringList& names = table.rows.front().cells;
+        for (qsizetype c = names.size() - 1; c >= 0; --c)
+            if (const ColumnRole role = header_role(names[c]); role != ColumnRole::None)
+                roles = with_role(std::move(roles), c, role);
+        if (header_fits(roles, stats))
+            return roles;
+        roles.assign(roles.size(), ColumnRole::None);
+    }
+
+    // The free column with the highest count that more than half its cells show.
+    const auto take = [&](ColumnRole role, qsizetype ColumnStats::*count) {
+        qsizetype best = -1;
+        for (std::size_t c = 0; c < stats.size(); ++c) {
+            const ColumnStats& s = stats[c];
+            const bool more = best < 0 || s.*count > stats[std::size_t(best)].*count;
+            if (roles[c] == ColumnRole::None && s.shows(s.*count) && more)
+                best = qsizetype(c);
+        }
+        if (best >= 0)
+            roles[std::size_t(best)] = role;
+    };
+    take(ColumnRole::Pnu, &ColumnStats::pnus);
+    take(ColumnRole::Category, &ColumnStats::categories);
+    take(ColumnRole::Place, &ColumnStats::places);
+    for (std::size_t c = 0; c < stats.size(); ++c) {
+        if (roles[c] == ColumnRole::None && stats[c].filled > 0 && stats[c].mountains == stats[c].filled) {
+            roles[c] = ColumnRole::Mountain;
+            break;
+        }
+    }
+
+    std::vector<std::size_t> candidates;
+    for (std::size_t c = 0; c < stats.size(); ++c)
+        if (roles[c] == ColumnRole::None && stats[c].shows(stats[c].lots) && (table.columns == 1 || !stats[c].running))
+            candidates.push_back(c);
+    if (candidates.empty())
+        return roles;
+    std::size_t lot = candidates.front();
+    if (candidates.size() > 1) {
+        qsizetype best_found = -1;
+        for (std::size_t c : candidates) {
+            ColumnRoles trial = roles;
+            trial[c] = ColumnRole::Lot;
+            const qsizetype found = rows_found(table, trial, index);
+            if (found > best_found || (found == best_found && stats[c].shaped > stats[lot].shaped)) {
+                best_found = found;
+                lot = c;
+            }
+        }
+    }
+    roles[lot] = ColumnRole::Lot;
+    return roles;
+}
+
+}  // namespace navrik
