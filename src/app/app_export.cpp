@@ -84,7 +84,7 @@ void App::on_save_corner_csv()
         return;
     Outcome outcome;
     try {
-        const MapPlane plane(*_gdf);
+        const MapPlane plane(*_gdf, _items);
         outcome = save_corner_csv(request, plane, *path);
     } catch (const std::exception& e) {
         outcome = export_failed(ExportFormat::CornerCsv, *path, error_text(e));
@@ -113,7 +113,7 @@ void App::on_save_sheet_pdf()
         return;
     SheetPlan plan;
     try {
-        const MapPlane plane(*_gdf);
+        const MapPlane plane(*_gdf, _items);
         plan = plan_sheet(request, plane, *_export_legal_dongs(), QDate::currentDate());
     } catch (const std::exception& e) {
         _show_outcome(export_failed(ExportFormat::SheetPdf, *path, error_text(e)));

@@ -10,9 +10,11 @@
 
 namespace navrik {
 
-MapPlane::MapPlane(const CadastralLayer& layer)
+MapPlane::MapPlane(const CadastralLayer& layer, const FeatureItems& items)
 {
     const CadastralLayer::Impl& impl = layer.impl();
+    if (!items.empty() && items.attribute_table() != impl.attributes.get())
+        throw Error(QStringLiteral("선택한 필지는 이전에 로드한 지적도의 것입니다. 지적도를 다시 로드한 뒤 저장하세요."));
     if (!impl.crs)
         throw Error(QStringLiteral("지적도의 좌표계가 없습니다."));
     system_ = layer.crs_text();

@@ -5,6 +5,7 @@
 // WGS84 only, so they are found by the load's own transformation run backwards.
 
 #include "cadastral/cadastral_layer.h"
+#include "cadastral/feature_item.h"
 #include "cadastral/gdal_owners.h"
 
 #include <QString>
@@ -25,9 +26,11 @@ struct LonLatPoint {
 
 class MapPlane {
 public:
-    // The layer's settled CRS. Throws Error when the layer has none or the
-    // transformation back from WGS84 cannot be made.
-    explicit MapPlane(const CadastralLayer& layer);
+    // The settled CRS of `layer`, for parcels of `items`. Throws Error when the
+    // parcels were not built from that layer (a later load that ended early left
+    // another map's layer behind: its system would put the corners elsewhere), when
+    // the layer has no CRS, or when the transformation back from WGS84 cannot be made.
+    MapPlane(const CadastralLayer& layer, const FeatureItems& items);
     ~MapPlane();
     MapPlane(const MapPlane&) = delete;
     MapPlane& operator=(const MapPlane&) = delete;

@@ -264,6 +264,36 @@ TEST_F(Export, AFailureNamesTheFileAndTheSystemsMessage)
     }
 }
 
+// A later load that ends early (here at a .dbf without fields) leaves its layer
+// behind while the list keeps the earlier map's parcels; the map's own X and Y would
+// then come from the other map's system. The table and the sheet refuse, and say why.
+TEST_F(Export, ParcelsOfAnEarlierMapAreNotGivenTheNextMapsSystem)
+{
+    load_map();
+    select({0});
+    test::ShapefileSpec other;
+    other.base_name = QStringLiteral("다른 지적도");
+    other.prj_epsg = 5179;
+    other.rows.push_back({{}, test::square_wkt(950000, 1950000, 20)});
+    w.app->shp_path_var.set(test::write_shapefile_set(dir.filePath("map"), other));
+    test::run_scheduled_loads();
+    ASSERT_EQ(w.app->_items.size(), std::size(PARCELS));  // the earlier parcels stay listed
+    for (const SaveCase& save : {SAVES[1], SAVES[2]}) {
+        SCOPED_TRACE(save.item);
+        const QString chosen = dir.filePath(QStringLiteral("x%1").arg(save.suffix));
+        w.dialogs.save_answers.push_back(chosen);
+        const qsizetype from = w.log.size();
+        choose(save.item);
+        ASSERT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
+        const QStringList log = w.log_since(from);
+        ASSERT_GE(log.size(), 3);
+        EXPECT_TRUE(log[log.size() - 2].startsWith(QStringLiteral("box|error|저장 실패|")));
+        EXPECT_TRUE(log[log.size() - 2].endsWith(QStringLiteral("지적도를 다시 로드한 뒤 저장하세요.")))
+            << log[log.size() - 2].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(chosen));
+    }
+}
+
 // Every corner on paper: name, WGS84 to 7 decimals and the map's own X and Y to 2,
 // on A4 pages with the fonts embedded; a long corner table goes on over a page.
 TEST_F(Export, SheetHoldsEveryCornerOnA4PagesWithItsFontsEmbedded)

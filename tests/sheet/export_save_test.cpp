@@ -112,7 +112,7 @@ TEST(ExportSave, AGeographicMapGivesNoPlaneCoordinates)
     set.rows.push_back({{QStringLiteral("1")}, test::square_wkt(127.0, 37.5, 0.0002)});
     const test::LoadedMap map = test::load_map(test::write_shapefile_set(dir.path(), set));
 
-    const MapPlane plane(map.layer);
+    const MapPlane plane(map.layer, map.items);
     EXPECT_FALSE(plane.projected());
     EXPECT_EQ(plane.system(), QStringLiteral("EPSG:4326"));
     const Outcome outcome = save_corner_csv(request(map, {0}), plane, dir.filePath("t.csv"));
@@ -133,7 +133,7 @@ TEST(ExportSave, AFailureNamesTheFileAndKeepsTheEarlierOne)
     set.fields = {{"JIBUN"}};
     set.rows.push_back({{QStringLiteral("1")}, test::square_wkt(200000, 550000, 20)});
     const test::LoadedMap map = test::load_map(test::write_shapefile_set(dir.path(), set));
-    const MapPlane plane(map.layer);
+    const MapPlane plane(map.layer, map.items);
 
     const struct {
         const char* file;

@@ -205,7 +205,7 @@ TEST(CornerTableReadBack, RowsAreTheVertexFilesWaypointsOnTheMapsOwnVertices)
 {
     Fixture f;
     const QString path = f.dir.filePath("table.csv");
-    const MapPlane plane(f.map.layer);
+    const MapPlane plane(f.map.layer, f.map.items);
     const Outcome outcome = save_corner_csv(f.request(), plane, path);
     ASSERT_TRUE(outcome.box);
     ASSERT_EQ(outcome.box->kind, BoxKind::Information) << outcome.box->text.toStdString();

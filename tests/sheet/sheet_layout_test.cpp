@@ -132,8 +132,9 @@ TEST(SheetPages, ALongCornerTableGoesOnOverPagesInOrder)
             EXPECT_EQ(page.info.isEmpty(), i > 0);
             EXPECT_LE(page.table.rows.size(), std::size_t(page.table.rows_per_group * page.table.groups));
             // Only the last page of the parcel has room left.
-            if (i + 2 < pages.size())
+            if (i + 2 < pages.size()) {
                 EXPECT_EQ(page.table.rows.size(), std::size_t(page.table.rows_per_group * page.table.groups));
+            }
             for (const SheetCornerRow& r : page.table.rows) {
                 ASSERT_LT(row, a.corners.size());
                 EXPECT_EQ(r.cells[int(SheetColumn::Name)], a.corners[row].name);
