@@ -1,7 +1,7 @@
 #include "cadastral/korea_extent.h"
 
 #include "cadastral/cadastral_layer_impl.h"
-#include "cadastral/presets.h"
+#include "cadastral/preset_systems.h"
 #include "cadastral/spatial_ref.h"
 #include "common/error.h"
 
@@ -63,22 +63,9 @@ std::optional<QString> korea_extent_warning(const CadastralLayer& layer)
         return std::nullopt;
 
     QStringList fitting;
-    for (const Preset& preset : EPSG_PRESETS()) {
-        SpatialRefPtr candidate;
-        if (preset.key == QLatin1String("AUTO")) {
-            if (!impl.file_crs)
-                continue;
-            candidate = clone_spatial_ref(*impl.file_crs);
-        } else {
-            try {
-                candidate = spatial_ref_from_epsg(preset.key.toInt());
-            } catch (const Error&) {
-                continue;
-            }
-        }
-        if (lands_in_korea(*candidate, impl.geometries->source_extent))
-            fitting.append(QStringLiteral("- ") + preset.label);
-    }
+    for (const PresetSystem& system : preset_systems(layer))
+        if (lands_in_korea(*system.crs, impl.geometries->source_extent))
+            fitting.append(QStringLiteral("- ") + system.label);
 
     QString text = QStringLiteral("지적도 좌표가 대한민국 범위를 벗어났습니다(중심 %1, %2).")
                        .arg(degrees((landed.min_y + landed.max_y) / 2, 'N', 'S'),
