@@ -6,7 +6,8 @@
 #   navrik-<version>-win64/              the portable folder: navrik.exe, the DLLs it
 #                                        needs and nothing else (stripped), Qt's plugins,
 #                                        share/gdal, share/proj (proj.db), help.txt, the
-#                                        legal-dong table, the icon, the marker
+#                                        legal-dong table, the district boxes, the icon,
+#                                        the marker
 #   navrik-<version>-win64.zip           that folder, zipped
 #   navrik-<version>-win64-setup.exe     the installer (packaging/windows/installer.nsi)
 #
@@ -101,7 +102,7 @@ cp -r "$prefix/deps/share/gdal" "$folder/share/gdal"
 mkdir -p "$folder/share/proj"
 cp "$prefix/deps/share/proj/"* "$folder/share/proj/" 2>/dev/null || true
 [ -f "$folder/share/proj/proj.db" ] || { echo "build-win64: the prefix has no proj.db" >&2; exit 1; }
-cp resources/help.txt resources/legal-dong-codes.tsv "$folder/"
+cp resources/help.txt resources/legal-dong-codes.tsv resources/sigungu-extents.tsv "$folder/"
 cp "$build/src/navrik.ico" "$folder/navrik.ico"
 # The marker: this folder is a packaged distribution whose resource directory is itself.
 cp packaging/navrik-distribution "$folder/navrik-distribution"

@@ -64,7 +64,8 @@ cp -r "$prefix/deps/share/gdal" "$prefix/deps/share/proj" "$tests/share/"
 # Files the tests name by their source-tree path: a Unix absolute path is read on
 # Windows from the root of the current drive.
 mkdir -p "$drive$root/resources"
-cp "$root/resources/legal-dong-codes.tsv" "$root/resources/help.txt" "$drive$root/resources/"
+cp "$root/resources/legal-dong-codes.tsv" "$root/resources/sigungu-extents.tsv" "$root/resources/help.txt" \
+  "$drive$root/resources/"
 export GDAL_DATA='C:\navrik-tests\share\gdal' PROJ_LIB='C:\navrik-tests\share\proj'
 export QT_QPA_PLATFORM=offscreen NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
 step "test programs copied into C:"
