@@ -285,6 +285,7 @@ int part_load(const std::string& shp_path, const PartOptions& options)
 
     Session session;
     App& app = session.app();
+    app.place_checks = options.place_checks;
     const long before = current_rss_kb();
     reset_peak_rss();
     const double cpu_start = process_cpu_s();
@@ -297,6 +298,9 @@ int part_load(const std::string& shp_path, const PartOptions& options)
     put("items", static_cast<long long>(app._items.size()));
     put("found_rows", static_cast<long long>(row_count(app)));
     session.report_boxes();
+    // Which way the checks after the load went: a warning takes their longest road.
+    if (!session.dialogs().boxes.empty())
+        put("detail", QStringLiteral("box \"%1\"").arg(session.dialogs().boxes.back().left(48)));
     const bool ok = status.startsWith(QStringLiteral("로드 완료:")) && !app._items.empty() &&
                     row_count(app) == int(std::min<std::size_t>(app._items.size(), 500));
     finish(ok);
