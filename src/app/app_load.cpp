@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "app/dialogs.h"
+#include "app/resource_table.h"
 #include "app/var_binding.h"
 #include "app/vector_state.h"
-#include "app/resource_table.h"
 #include "cadastral/datum_shift.h"
 #include "cadastral/korea_extent.h"
 #include "cadastral/memory_release.h"

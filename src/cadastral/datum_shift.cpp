@@ -2,7 +2,6 @@
 
 #include "cadastral/cadastral_layer_impl.h"
 #include "cadastral/spatial_ref.h"
-#include "common/error.h"
 
 #include <cmath>
 
@@ -18,20 +17,6 @@ bool wgs84_like_ellipsoid(const OGRSpatialReference& crs)
     return std::fabs(crs.GetSemiMajor() - 6378137.0) < 0.5 && std::fabs(crs.GetInvFlattening() - 298.2572) < 0.001;
 }
 
-CoordTransformPtr to_wgs84(const OGRSpatialReference& crs, bool ballpark_allowed)
-{
-    SpatialRefPtr wgs84;
-    try {
-        wgs84 = spatial_ref_from_epsg(4326);
-    } catch (const Error&) {
-        return nullptr;
-    }
-    OGRCoordinateTransformationOptions options;
-    options.SetBallparkAllowed(ballpark_allowed);
-    QuietGdalErrors quiet;
-    return CoordTransformPtr(OGRCreateCoordinateTransformation(&crs, wgs84.get(), options));
-}
-
 // A WKT name for people: GDAL's WKT1 names put underscores between words.
 QString readable(const char* name)
 {
@@ -44,7 +29,7 @@ QString readable(const char* name)
 
 bool knows_datum_shift(const OGRSpatialReference& crs)
 {
-    return to_wgs84(crs, false) != nullptr;
+    return transformation_to_wgs84(crs, false) != nullptr;
 }
 
 bool datum_shift_unknown(const OGRSpatialReference& crs)
@@ -52,7 +37,7 @@ bool datum_shift_unknown(const OGRSpatialReference& crs)
     if (wgs84_like_ellipsoid(crs) || knows_datum_shift(crs))
         return false;
     // No transformation at all fails the build with its own message.
-    return to_wgs84(crs, true) != nullptr;
+    return transformation_to_wgs84(crs) != nullptr;
 }
 
 std::optional<QString> datum_shift_warning(const CadastralLayer& layer)

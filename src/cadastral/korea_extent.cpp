@@ -3,7 +3,6 @@
 #include "cadastral/cadastral_layer_impl.h"
 #include "cadastral/preset_systems.h"
 #include "cadastral/spatial_ref.h"
-#include "common/error.h"
 
 #include <QStringList>
 
@@ -25,16 +24,10 @@ bool inside_korea(double min_lon, double min_lat, double max_lon, double max_lat
 // followed, not only the corners, since a projection bends them.
 bool lands_in_korea(const OGRSpatialReference& source, const Extent& extent)
 {
-    SpatialRefPtr wgs84;
-    try {
-        wgs84 = spatial_ref_from_epsg(4326);
-    } catch (const Error&) {
-        return false;
-    }
-    QuietGdalErrors quiet;
-    CoordTransformPtr ct(OGRCreateCoordinateTransformation(&source, wgs84.get()));
+    const CoordTransformPtr ct = transformation_to_wgs84(source);
     if (!ct)
         return false;
+    QuietGdalErrors quiet;
     double min_lon = 0, min_lat = 0, max_lon = 0, max_lat = 0;
     if (!ct->TransformBounds(extent.min_x, extent.min_y, extent.max_x, extent.max_y, &min_lon, &min_lat, &max_lon,
                              &max_lat, 21))

@@ -4,7 +4,6 @@
 #include "cadastral/preset_systems.h"
 #include "cadastral/spatial_ref.h"
 #include "cadastral/wkb_2d.h"
-#include "common/error.h"
 #include "common/whitespace.h"
 #include "places/district_extents.h"
 #include "places/legal_dong_table.h"
@@ -88,16 +87,9 @@ qsizetype count_in_place(const std::vector<bool>& placed)
 // source geometries are gone once converted).
 QStringList fitting_systems(const CadastralLayer& layer, const Sample& sample)
 {
-    const CadastralLayer::Impl& impl = layer.impl();
-    SpatialRefPtr wgs84;
-    try {
-        wgs84 = spatial_ref_from_epsg(4326);
-    } catch (const Error&) {
-        return {};
-    }
     QuietGdalErrors quiet;
     // The same transformation as the build's (GDAL keeps it), turned round: no new search.
-    const CoordTransformPtr forward(OGRCreateCoordinateTransformation(impl.crs.get(), wgs84.get()));
+    const CoordTransformPtr forward = transformation_to_wgs84(*layer.impl().crs);
     const CoordTransformPtr back(forward ? forward->GetInverse() : nullptr);
     if (!back)
         return {};
@@ -110,7 +102,7 @@ QStringList fitting_systems(const CadastralLayer& layer, const Sample& sample)
     std::vector<double> xs, ys;
     std::vector<int> ok;
     for (const PresetSystem& system : preset_systems(layer)) {
-        const CoordTransformPtr ct(OGRCreateCoordinateTransformation(system.crs.get(), wgs84.get()));
+        const CoordTransformPtr ct = transformation_to_wgs84(*system.crs);
         if (!ct)
             continue;
         xs = source_x;
