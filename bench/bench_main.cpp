@@ -381,12 +381,16 @@ std::string checks_note(const Measured& with, const Measured& without)
     };
     const double t_with = medians(with, "time_s"), t_without = medians(without, "time_s");
     const double c_with = medians(with, "cpu_s"), c_without = medians(without, "cpu_s");
-    char buf[400];
+    const ChildRun* any = with.best_run();
+    char buf[600];
     std::snprintf(buf, sizeof buf,
                   "Datum and PNU checks on the %s map (%zu rounds, interleaved): median load %.3f s with them, %.3f s "
-                  "without (%.3fx); median CPU %.3f s with, %.3f s without (%.3fx).",
+                  "without (%.3fx); median CPU %.3f s with, %.3f s without (%.3fx). The checks alone, run again on the "
+                  "loaded map: median %.4f s, CPU %.4f s (%s).",
                   with.map.c_str(), with.runs.size(), t_with, t_without, t_with / t_without, c_with, c_without,
-                  c_with / c_without);
+                  c_with / c_without, medians(with, "checks_s"), medians(with, "checks_cpu_s"),
+                  any && any->number("checks_warned") > 0 ? "they warn on this map: the longest road"
+                                                           : "no warning on this map");
     return buf;
 }
 
