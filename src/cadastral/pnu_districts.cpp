@@ -4,7 +4,6 @@
 #include "cadastral/preset_systems.h"
 #include "cadastral/spatial_ref.h"
 #include "cadastral/wkb_2d.h"
-#include "common/whitespace.h"
 #include "places/district_extents.h"
 #include "places/legal_dong_table.h"
 #include "places/pnu.h"
@@ -28,17 +27,6 @@ struct Sample {
     qsizetype size() const { return qsizetype(codes.size()); }
 };
 
-// The 시군구 code of a 19-digit PNU, or 0.
-int district_of(const std::optional<QString>& value)
-{
-    if (!value)
-        return 0;
-    const QString pnu = trim_ws(*value);
-    if (pnu.size() != 19 || !std::all_of(pnu.begin(), pnu.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return 0;
-    return pnu.first(5).toInt();
-}
-
 Sample take_sample(const CadastralLayer::Impl& impl, qsizetype pnu_column, const DistrictExtents& districts)
 {
     Sample sample;
@@ -47,8 +35,9 @@ Sample take_sample(const CadastralLayer::Impl& impl, qsizetype pnu_column, const
     std::vector<double> xs, ys;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype row = i * rows / count;
-        const int code = district_of(impl.attributes->text(row, pnu_column));
-        const DistrictBox* box = code ? districts.box(code) : nullptr;
+        const std::optional<QString> value = impl.attributes->text(row, pnu_column);
+        const std::optional<int> code = value ? pnu_district(*value) : std::nullopt;
+        const DistrictBox* box = code ? districts.box(*code) : nullptr;
         if (box == nullptr)
             continue;
         xs.clear();
@@ -58,7 +47,7 @@ Sample take_sample(const CadastralLayer::Impl& impl, qsizetype pnu_column, const
         // The middle of the parcel's bounds: parcels are small against the margin.
         const auto [min_x, max_x] = std::minmax_element(xs.begin(), xs.end());
         const auto [min_y, max_y] = std::minmax_element(ys.begin(), ys.end());
-        sample.codes.push_back(code);
+        sample.codes.push_back(*code);
         sample.boxes.push_back(box);
         sample.lons.push_back((*min_x + *max_x) / 2);
         sample.lats.push_back((*min_y + *max_y) / 2);
