@@ -16,6 +16,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,7 @@ int usage()
                  "                   [--repeat-large R] [--repeat-huge R] [--no-huge] [--key TEXT]\n"
                  "                   [--core] [--no-ogr2ogr] [--out FILE] [--preview-only]\n"
                  "                   [--lotlist-only] [--export-only]\n"
-                 "  navrik_bench load SHP [--core] [--threads N]\n"
+                 "  navrik_bench load SHP [--core] [--threads N] [--no-place-checks]\n"
                  "  navrik_bench reload SHP [--count N] [--threads N]\n"
                  "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
                  "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n"
@@ -429,6 +430,36 @@ void add_export_parts(const RunOptions& o, const std::string& map, const std::st
     report.targets.push_back(ratio_target(name + " PDF sheet of 500 parcels", pdf.best_time(), 10.0, "s", pdf.ok()));
     report.targets.push_back(ratio_target(name + " CSV corner table of 500 parcels", csv.best_time(), 1.0, "s",
                                           csv.ok()));
+
+double median_of(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? NAN : values[values.size() / 2];
+}
+
+// The load with its checks of the datum and the PNUs against the load without them,
+// from runs of the same rounds: medians of time and CPU time, and the ratio.
+std::string checks_note(const Measured& with, const Measured& without)
+{
+    const auto medians = [](const Measured& m, const char* key) {
+        std::vector<double> values;
+        for (const ChildRun& r : m.runs)
+            values.push_back(r.number(key));
+        return median_of(values);
+    };
+    const double t_with = medians(with, "time_s"), t_without = medians(without, "time_s");
+    const double c_with = medians(with, "cpu_s"), c_without = medians(without, "cpu_s");
+    const ChildRun* any = with.best_run();
+    char buf[600];
+    std::snprintf(buf, sizeof buf,
+                  "Datum and PNU checks on the %s map (%zu rounds, interleaved): median load %.3f s with them, %.3f s "
+                  "without (%.3fx); median CPU %.3f s with, %.3f s without (%.3fx). The checks alone, run again on the "
+                  "loaded map: median %.4f s, CPU %.4f s (%s).",
+                  with.map.c_str(), with.runs.size(), t_with, t_without, t_with / t_without, c_with, c_without,
+                  c_with / c_without, medians(with, "checks_s"), medians(with, "checks_cpu_s"),
+                  any && any->number("checks_warned") > 0 ? "they warn on this map: the longest road"
+                                                           : "no warning on this map");
+    return buf;
 }
 
 int run_all(const RunOptions& o)
@@ -480,9 +511,11 @@ int run_all(const RunOptions& o)
         // Loads and their yardsticks, interleaved so that a busy moment of the
         // machine does not fall on one side only.
         // With `zip`, the same map is also loaded from its archive, in the same rounds.
+        // With `unchecked`, the load without its checks of the datum and the PNUs too,
+        // in the same rounds, first and second in turn.
         auto measure_loads = [&](const std::string& shp, const std::string& name, int repeat,
                                  Measured& ours, Measured& ref, Measured& ogr, bool with_ogr2ogr,
-                                 Measured* zipped = nullptr) {
+                                 Measured* zipped = nullptr, Measured* unchecked = nullptr) {
             warm_cache(shp);
             ours = {"load: path to \"로드 완료\" with the found list filled", name, true, {}};
             ref = {"minimal OGR loop: read, transform to EPSG:4326, keep WKB", name, true, {}};
@@ -492,9 +525,19 @@ int run_all(const RunOptions& o)
                 warm_file(zip);
                 *zipped = {"load from .zip: the same map zipped, path to \"로드 완료\"", name, true, {}};
             }
+            if (unchecked)
+                *unchecked = {"load without the datum and PNU checks (before them)", name, true, {}};
             for (int r = 0; r < repeat; ++r) {
                 ref.runs.push_back(logged("minimal OGR loop " + name, {ref_exe, shp}));
+                const auto without = [&] {
+                    unchecked->runs.push_back(
+                        logged("load without checks " + name, child_args(o, {"load", shp, "--no-place-checks"})));
+                };
+                if (unchecked && r % 2 == 1)
+                    without();
                 ours.runs.push_back(logged("load " + name, child_args(o, {"load", shp})));
+                if (unchecked && r % 2 == 0)
+                    without();
                 if (zipped)
                     zipped->runs.push_back(logged("load from .zip " + name, child_args(o, {"load", zip})));
             }
@@ -503,8 +546,8 @@ int run_all(const RunOptions& o)
                                           {"ogr2ogr", "-f", "GeoJSON", "/vsistdout/", "-t_srs", "EPSG:4326", shp},
                                           true));
         };
-        Measured load_s, zip_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h;
-        measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr, &zip_s);
+        Measured load_s, zip_s, ref_s, ogr_s, load_l, ref_l, ogr_l, load_h, ref_h, ogr_h, bare_s, bare_l;
+        measure_loads(small_map, small_name, o.repeat, load_s, ref_s, ogr_s, o.ogr2ogr, &zip_s, &bare_s);
 
         // What a second core buys: the same load held to one core and to two, with
         // as many threads as it may use cores there, as on a PC of that many cores.
@@ -522,7 +565,7 @@ int run_all(const RunOptions& o)
                         small_name, true, {}};
         reload.runs.push_back(logged("reload " + small_name,
                                      child_args(o, {"reload", small_map, "--count", std::to_string(o.reloads)})));
-        measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l, o.ogr2ogr);
+        measure_loads(large_map, large_name, o.repeat_large, load_l, ref_l, ogr_l, o.ogr2ogr, nullptr, &bare_l);
         // ogr2ogr would take many minutes on a whole province and says nothing new there.
         const std::string huge_name = o.huge > 0 ? short_count(o.huge) : std::string();
         if (o.huge > 0)
@@ -541,10 +584,10 @@ int run_all(const RunOptions& o)
                                      child_args(o, {"save", small_map, "single", "1000", o.key, "--repeat",
                                                     std::to_string(o.repeat)})));
 
-        report.parts = {load_s, zip_s, ref_s, one_core, two_cores, reload};
+        report.parts = {load_s, bare_s, zip_s, ref_s, one_core, two_cores, reload};
         if (o.ogr2ogr)
             report.parts.push_back(ogr_s);
-        report.parts.insert(report.parts.end(), {load_l, ref_l});
+        report.parts.insert(report.parts.end(), {load_l, bare_l, ref_l});
         if (o.ogr2ogr)
             report.parts.push_back(ogr_l);
         if (o.huge > 0)
@@ -612,6 +655,9 @@ int run_all(const RunOptions& o)
         report.targets.push_back(ratio_target("merged save of 10,000 parcels", merged.best_time(), 1.0, "s", merged.ok()));
         report.targets.push_back(ratio_target("per-parcel save of 1,000 parcels", single.best_time(), 1.0, "s", single.ok()));
 
+        for (const auto& [with, without] : {std::pair{&load_s, &bare_s}, std::pair{&load_l, &bare_l}})
+            if (with->ok() && without->ok())
+                report.notes.push_back(checks_note(*with, *without));
         if (small_ok && ogr_s.ok()) {
             char buf[200];
             std::snprintf(buf, sizeof buf, "For comparison, ogr2ogr takes %.2fx and %.2fx the time of our load on the %s and %s maps.",
@@ -677,6 +723,8 @@ int main(int argc, char** argv)
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (a == "--core") {
             run.core = part.core = true;
+        } else if (a == "--no-place-checks") {
+            part.place_checks = false;
         } else if (a == "--no-ogr2ogr") {
             run.ogr2ogr = false;
         } else if (a == "--no-huge") {

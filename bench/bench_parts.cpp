@@ -10,12 +10,15 @@
 #include "app/preview_map_view.h"
 #include "app/preview_window.h"
 #include "cadastral/cadastral_load.h"
+#include "cadastral/datum_shift.h"
 #include "cadastral/gdal_owners.h"
 #include "cadastral/load_threads.h"
 #include "gpx/save_gpx.h"
 #include "lotlist/lot_columns.h"
 #include "lotlist/lot_index.h"
+#include "cadastral/pnu_districts.h"
 #include "lotlist/lot_match.h"
+#include "places/district_extents.h"
 #include "places/legal_dong_table.h"
 #include "places/pnu.h"
 #include "preview/parcel_address.h"
@@ -130,6 +133,8 @@ public:
         static char* qt_argv[] = {qt_name, nullptr};
         application_ = std::make_unique<Application>(qt_argc, qt_argv);
         app_ = std::make_unique<App>(&dialogs_);
+        // The tables the program ships, where an installed program finds them.
+        app_->help_places = [] { return HelpPlaces{QStringLiteral(NAVRIK_RESOURCES), {}, {}}; };
         app_->show();
         settle();
     }
@@ -292,6 +297,7 @@ int part_load(const std::string& shp_path, const PartOptions& options)
 
     Session session;
     App& app = session.app();
+    app.place_checks = options.place_checks;
     const long before = current_rss_kb();
     reset_peak_rss();
     const double cpu_start = process_cpu_s();
@@ -304,6 +310,28 @@ int part_load(const std::string& shp_path, const PartOptions& options)
     put("items", static_cast<long long>(app._items.size()));
     put("found_rows", static_cast<long long>(row_count(app)));
     session.report_boxes();
+    // Which way the checks after the load went: a warning takes their longest road.
+    if (!session.dialogs().boxes.empty())
+        put("detail", QStringLiteral("box \"%1\"").arg(session.dialogs().boxes.back().left(48)));
+    if (options.place_checks && app._gdf) {
+        // The datum and PNU checks once more on the loaded map, by their core calls,
+        // the tables read from their files as the window reads them at first need:
+        // their own cost, which a load's wall time on a busy machine cannot resolve.
+        const double checks_cpu = process_cpu_s();
+        const auto checks_start = Clock::now();
+        const bool datum_box = datum_shift_warning(*app._gdf).has_value();
+        const DistrictExtents districts =
+            DistrictExtents::from_file(QStringLiteral(NAVRIK_RESOURCES "/sigungu-extents.tsv"));
+        const std::optional<PnuMismatch> mismatch = find_pnu_mismatch(*app._gdf, districts);
+        if (mismatch) {
+            const LegalDongTable dongs =
+                LegalDongTable::from_file(QStringLiteral(NAVRIK_RESOURCES "/legal-dong-codes.tsv"));
+            (void)pnu_mismatch_warning(*mismatch, dongs, districts);
+        }
+        put("checks_s", seconds_since(checks_start));
+        put("checks_cpu_s", process_cpu_s() - checks_cpu);
+        put("checks_warned", static_cast<long long>(datum_box || mismatch));
+    }
     const bool ok = status.startsWith(QStringLiteral("로드 완료:")) && !app._items.empty() &&
                     row_count(app) == int(std::min<std::size_t>(app._items.size(), 500));
     finish(ok);

@@ -14,6 +14,7 @@ struct PartOptions {
     bool core = false;  // drive the core calls instead of the window
     int repeat = 1;     // for search and save: runs within the one process
     int threads = 0;    // threads of a load; 0: the program's own choice (one per core)
+    bool place_checks = true;  // a load's checks of the datum and the PNUs (off: the load without them)
 };
 
 // From writing the path to "로드 완료: ..." with the found list filled.

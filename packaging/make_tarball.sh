@@ -42,6 +42,7 @@ res="$root/share/navrik"
 [ -x "$root/bin/navrik" ] || die "install did not produce bin/navrik"
 [ -f "$res/help.txt" ] || die "install did not produce share/navrik/help.txt"
 [ -f "$res/legal-dong-codes.tsv" ] || die "install did not produce share/navrik/legal-dong-codes.tsv"
+[ -f "$res/sigungu-extents.tsv" ] || die "install did not produce share/navrik/sigungu-extents.tsv"
 # The install rules already put the marker there; make sure of it all the same.
 [ -e "$res/navrik-distribution" ] || printf 'NAVRIK packaged distribution\n' >"$res/navrik-distribution"
 

@@ -6,8 +6,9 @@
 #   navrik-<version>-win64/              the portable folder: navrik.exe, the DLLs it
 #                                        needs and nothing else (stripped), Qt's plugins,
 #                                        share/gdal, share/proj (proj.db), help.txt, the
-#                                        legal-dong table, the icon, the marker, Qt's
-#                                        Korean texts (translations/qtbase_ko.qm)
+#                                        legal-dong table, the district boxes, the icon,
+#                                        the marker, Qt's Korean texts
+#                                        (translations/qtbase_ko.qm)
 #   navrik-<version>-win64.zip           that folder, zipped
 #   navrik-<version>-win64-setup.exe     the installer (packaging/windows/installer.nsi)
 #
@@ -102,7 +103,7 @@ cp -r "$prefix/deps/share/gdal" "$folder/share/gdal"
 mkdir -p "$folder/share/proj"
 cp "$prefix/deps/share/proj/"* "$folder/share/proj/" 2>/dev/null || true
 [ -f "$folder/share/proj/proj.db" ] || { echo "build-win64: the prefix has no proj.db" >&2; exit 1; }
-cp resources/help.txt resources/legal-dong-codes.tsv "$folder/"
+cp resources/help.txt resources/legal-dong-codes.tsv resources/sigungu-extents.tsv "$folder/"
 # Qt's own texts in Korean: the .qm of Debian's Qt, the same version as the prefix's.
 qt_korean=/usr/share/qt6/translations/qtbase_ko.qm
 [ -f "$qt_korean" ] || { echo "build-win64: no $qt_korean (qt6-translations-l10n)" >&2; exit 1; }

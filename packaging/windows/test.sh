@@ -67,7 +67,8 @@ cp -r "$prefix/deps/share/gdal" "$prefix/deps/share/proj" "$tests/share/"
 # Files the tests name by their source-tree path: a Unix absolute path is read on
 # Windows from the root of the current drive.
 mkdir -p "$drive$root/resources"
-cp "$root/resources/legal-dong-codes.tsv" "$root/resources/help.txt" "$drive$root/resources/"
+cp "$root/resources/legal-dong-codes.tsv" "$root/resources/sigungu-extents.tsv" "$root/resources/help.txt" \
+  "$drive$root/resources/"
 # Qt's own texts in Korean, found beside the program as in the portable folder.
 mkdir -p "$tests/translations"
 cp /usr/share/qt6/translations/qtbase_ko.qm "$tests/translations/"

@@ -26,6 +26,7 @@ class QPushButton;
 namespace navrik {
 
 class Dialogs;
+class DistrictExtents;
 class LegalDongTable;
 class LinkLabel;
 class LotIndex;
@@ -79,6 +80,10 @@ public:
 
     // Where help.txt is looked for; tests point it at their own folders.
     std::function<HelpPlaces()> help_places = current_help_places;
+
+    // After a load, the checks of the map's datum and of its PNUs against their
+    // districts. Always on; the benchmark measures the load without them too.
+    bool place_checks = true;
 
     QLineEdit* ent_shp = nullptr;
     QComboBox* cmb_enc = nullptr;
@@ -149,7 +154,11 @@ private:
     void _show_box(const Box& box);
     void _show_outcome(const Outcome& outcome);
     void _set_name_entries(const QStringList& columns);
-    void _warn_if_outside_korea();
+    bool _warn_if_outside_korea();
+    void _warn_if_datum_unknown();
+    void _warn_if_pnus_disagree();
+    void _warn_about_place();
+    std::shared_ptr<const DistrictExtents> _district_extents();
     std::optional<QString> _choose_archive_entry(const QString& archive_path, const QStringList& entries);
     ProgressFn _status_progress(int from_percent, int to_percent);
 
@@ -181,6 +190,7 @@ private:
     PreviewWindow* preview_ = nullptr;          // made at its first opening
     ParcelListView* preview_source_ = nullptr;  // the list its parcel came from
     std::shared_ptr<const LegalDongTable> legal_dongs_;  // read at the first need
+    std::shared_ptr<const DistrictExtents> district_extents_;  // read at the first map with PNUs
     std::shared_ptr<const LotIndex> lot_index_;          // built at the first list
     LotListDialog* lot_list_dialog_ = nullptr;           // while it is open
     QPointer<SheetPdfJob> sheet_pdf_job_;                // while a parcel sheet is written

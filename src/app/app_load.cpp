@@ -2,10 +2,16 @@
 
 #include "app/app.h"
 #include "app/dialogs.h"
+#include "app/resource_table.h"
 #include "app/var_binding.h"
 #include "app/vector_state.h"
+#include "cadastral/datum_shift.h"
 #include "cadastral/korea_extent.h"
 #include "cadastral/memory_release.h"
+#include "cadastral/pnu_districts.h"
+#include "places/district_extents.h"
+#include "places/legal_dong_table.h"
+#include "places/pnu.h"
 #include "common/whitespace.h"
 #include "common/error.h"
 
@@ -115,16 +121,53 @@ void App::load_cadastral()
     // The previous map is gone now; what it held goes back to the system, so that
     // loading map after map does not make the window ever larger.
     release_free_memory();
-    _warn_if_outside_korea();
+    _warn_if_datum_unknown();
+    _warn_about_place();
 }
 
-void App::_warn_if_outside_korea()
+// These checks only warn: the user may know better, so parcels, lists and status
+// stay as the load left them.
+
+bool App::_warn_if_outside_korea()
 {
-    // Only a warning: the user may know better, so parcels, lists and status stay.
     if (_items.empty() || !_gdf)
-        return;
-    if (const std::optional<QString> text = korea_extent_warning(*_gdf))
+        return false;
+    const std::optional<QString> text = korea_extent_warning(*_gdf);
+    if (text)
         _show_box({BoxKind::Warning, QStringLiteral("좌표계 확인"), *text});
+    return text.has_value();
+}
+
+void App::_warn_if_datum_unknown()
+{
+    if (!place_checks || !_gdf)
+        return;
+    if (const std::optional<QString> text = datum_shift_warning(*_gdf))
+        _show_box({BoxKind::Warning, QStringLiteral("좌표계 확인"), *text});
+}
+
+void App::_warn_if_pnus_disagree()
+{
+    if (!place_checks || _items.empty() || !_gdf || !pnu_column(_gdf->attribute_columns()))
+        return;
+    if (const std::optional<PnuMismatch> mismatch = find_pnu_mismatch(*_gdf, *_district_extents()))
+        _show_box({BoxKind::Warning, QStringLiteral("좌표계 확인"),
+                   pnu_mismatch_warning(*mismatch, *_legal_dong_table(), *_district_extents())});
+}
+
+void App::_warn_about_place()
+{
+    // One box about where the map lies: a map outside Korea is told so, and its PNUs
+    // could only repeat it.
+    if (!_warn_if_outside_korea())
+        _warn_if_pnus_disagree();
+}
+
+std::shared_ptr<const DistrictExtents> App::_district_extents()
+{
+    if (!district_extents_)
+        district_extents_ = load_resource_table<DistrictExtents>(help_places(), QStringLiteral("sigungu-extents.tsv"));
+    return district_extents_;
 }
 
 void App::on_name_field_changed()
@@ -139,7 +182,7 @@ void App::on_name_field_changed()
     _right_idx.clear();
     _refresh_right();
     on_search();
-    _warn_if_outside_korea();
+    _warn_about_place();
 }
 
 }  // namespace navrik

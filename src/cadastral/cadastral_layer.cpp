@@ -31,7 +31,14 @@ bool CadastralLayer::has_crs() const
 
 QString CadastralLayer::crs_text() const
 {
-    return impl_->crs ? spatial_ref_text(*impl_->crs) : QString();
+    if (!impl_->crs)
+        return QString();
+    QString text = spatial_ref_text(*impl_->crs);
+    if (!impl_->crs_said.isEmpty())
+        text = impl_->crs_said + QStringLiteral(" → ") + text;
+    if (impl_->datum_unconfirmed)
+        text += QStringLiteral(" (미확인: 측지계 변환 없음)");
+    return text;
 }
 
 std::optional<QString> CadastralLayer::value_text(qsizetype row, qsizetype column) const

@@ -35,7 +35,9 @@ public:
 
     bool has_crs() const;
     // The CRS as one line for the status line: "EPSG:NNNN" where identified,
-    // otherwise the CRS's name. Empty when there is no CRS.
+    // otherwise the CRS's name; "{what the .prj said} → {the system used}" where the
+    // .prj was read as Korean 1985; followed by "(미확인: 측지계 변환 없음)" when
+    // the datum has no known shift to WGS84. Empty when there is no CRS.
     QString crs_text() const;
 
     struct Impl;

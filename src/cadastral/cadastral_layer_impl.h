@@ -24,8 +24,14 @@ struct CadastralLayer::Impl {
     std::shared_ptr<GeometryStore> geometries = std::make_shared<GeometryStore>();
 
     SpatialRefPtr crs;  // traditional axis order; null = no CRS
-    // What the .prj file said, when a code chosen by the user took its place.
+    // What the .prj file said, when a code chosen by the user took its place (read
+    // as Korean 1985 where "AUTO" would read it so).
     SpatialRefPtr file_crs;
+    // The .prj's own system as the status line names it, when "AUTO" read it as
+    // Korean 1985 instead (korean_bessel.h); empty otherwise.
+    QString crs_said;
+    // The settled CRS reaches WGS84 only by a ballpark transformation (datum_shift.h).
+    bool datum_unconfirmed = false;
 
     qsizetype rows() const { return geometries->rows(); }
 };

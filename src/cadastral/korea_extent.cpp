@@ -1,9 +1,8 @@
 #include "cadastral/korea_extent.h"
 
 #include "cadastral/cadastral_layer_impl.h"
-#include "cadastral/presets.h"
+#include "cadastral/preset_systems.h"
 #include "cadastral/spatial_ref.h"
-#include "common/error.h"
 
 #include <QStringList>
 
@@ -25,16 +24,10 @@ bool inside_korea(double min_lon, double min_lat, double max_lon, double max_lat
 // followed, not only the corners, since a projection bends them.
 bool lands_in_korea(const OGRSpatialReference& source, const Extent& extent)
 {
-    SpatialRefPtr wgs84;
-    try {
-        wgs84 = spatial_ref_from_epsg(4326);
-    } catch (const Error&) {
-        return false;
-    }
-    QuietGdalErrors quiet;
-    CoordTransformPtr ct(OGRCreateCoordinateTransformation(&source, wgs84.get()));
+    const CoordTransformPtr ct = transformation_to_wgs84(source);
     if (!ct)
         return false;
+    QuietGdalErrors quiet;
     double min_lon = 0, min_lat = 0, max_lon = 0, max_lat = 0;
     if (!ct->TransformBounds(extent.min_x, extent.min_y, extent.max_x, extent.max_y, &min_lon, &min_lat, &max_lon,
                              &max_lat, 21))
@@ -63,22 +56,9 @@ std::optional<QString> korea_extent_warning(const CadastralLayer& layer)
         return std::nullopt;
 
     QStringList fitting;
-    for (const Preset& preset : EPSG_PRESETS()) {
-        SpatialRefPtr candidate;
-        if (preset.key == QLatin1String("AUTO")) {
-            if (!impl.file_crs)
-                continue;
-            candidate = clone_spatial_ref(*impl.file_crs);
-        } else {
-            try {
-                candidate = spatial_ref_from_epsg(preset.key.toInt());
-            } catch (const Error&) {
-                continue;
-            }
-        }
-        if (lands_in_korea(*candidate, impl.geometries->source_extent))
-            fitting.append(QStringLiteral("- ") + preset.label);
-    }
+    for (const PresetSystem& system : preset_systems(layer))
+        if (lands_in_korea(*system.crs, impl.geometries->source_extent))
+            fitting.append(QStringLiteral("- ") + system.label);
 
     QString text = QStringLiteral("지적도 좌표가 대한민국 범위를 벗어났습니다(중심 %1, %2).")
                        .arg(degrees((landed.min_y + landed.max_y) / 2, 'N', 'S'),

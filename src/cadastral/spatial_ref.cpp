@@ -50,6 +50,20 @@ SpatialRefPtr clone_spatial_ref(const OGRSpatialReference& srs)
     return copy;
 }
 
+CoordTransformPtr transformation_to_wgs84(const OGRSpatialReference& source, bool ballpark_allowed)
+{
+    SpatialRefPtr wgs84;
+    try {
+        wgs84 = spatial_ref_from_epsg(4326);
+    } catch (const Error&) {
+        return nullptr;
+    }
+    OGRCoordinateTransformationOptions options;
+    options.SetBallparkAllowed(ballpark_allowed);
+    QuietGdalErrors quiet;
+    return CoordTransformPtr(OGRCreateCoordinateTransformation(&source, wgs84.get(), options));
+}
+
 QString spatial_ref_text(const OGRSpatialReference& srs)
 {
     QString text = authority_text(srs);

@@ -17,6 +17,11 @@ SpatialRefPtr spatial_ref_from_epsg(int code);
 // An owned copy of `srs`, in the traditional order.
 SpatialRefPtr clone_spatial_ref(const OGRSpatialReference& srs);
 
+// A transformation from `source` to EPSG:4326 (x = longitude), or null when none can
+// be made; GDAL's complaint is kept quiet. With `ballpark_allowed` false, only one
+// that knows the datum shift: a ballpark one only changes the ellipsoid.
+CoordTransformPtr transformation_to_wgs84(const OGRSpatialReference& source, bool ballpark_allowed = true);
+
 // One line for the status line: "EPSG:5186" when the CRS is identified (it names
 // its authority code, or PROJ finds exactly one registered CRS that it matches with
 // at least 70% confidence, i.e. an equivalent definition under another name),

@@ -17,6 +17,10 @@ namespace navrik {
 // is 19 ASCII digits.
 std::optional<QString> pnu_address(const LegalDongTable& table, const QString& pnu);
 
+// The 5-digit 시군구 code a PNU begins with; nothing unless `pnu`, trimmed, is 19 ASCII
+// digits.
+std::optional<int> pnu_district(const QString& pnu);
+
 // The first attribute column named exactly "PNU" or "pnu".
 std::optional<qsizetype> pnu_column(const QStringList& columns);
 

@@ -586,18 +586,19 @@ CSV
 }
 # --- 8. A work order's list pasted into "선택된 지번" ---
 # Four parcels with PNUs of the shipped legal-dong table: 12-3대 in 가평읍 읍내리 and
-# in 청평면 청평리, 45전, 산7임. The list names the first by its place, has a bare
-# 12-3 (two parcels: nothing is checked) and a lot number the map lacks.
+# in 청평면 청평리, 45전, 산7임, lying in 가평군 as their PNUs say (so no warning). The
+# list names the first by its place, has a bare 12-3 (two parcels: nothing is checked)
+# and a lot number the map lacks.
 lot_list_step() {
   step "loading a district map with PNUs"
   local district="$work/district map"
   mkdir -p "$district"
   cat >"$work/district.csv" <<'CSV'
 WKT,PNU,JIBUN
-"POLYGON ((202000 552000,202000 552030,202040 552030,202040 552000,202000 552000))",4182025021100120003,12-3대
-"POLYGON ((202040 552000,202040 552030,202080 552030,202080 552000,202040 552000))",4182032521100120003,12-3대
-"POLYGON ((202000 552030,202000 552060,202040 552060,202040 552030,202000 552030))",4182025021100450000,45전
-"POLYGON ((202040 552030,202040 552060,202080 552060,202080 552030,202040 552030))",4182025022200070000,산7임
+"POLYGON ((237000 581000,237000 581030,237040 581030,237040 581000,237000 581000))",4182025021100120003,12-3대
+"POLYGON ((237040 581000,237040 581030,237080 581030,237080 581000,237040 581000))",4182032521100120003,12-3대
+"POLYGON ((237000 581030,237000 581060,237040 581060,237040 581030,237000 581030))",4182025021100450000,45전
+"POLYGON ((237040 581030,237040 581060,237080 581060,237080 581030,237040 581030))",4182025022200070000,산7임
 CSV
   ogr2ogr -f "ESRI Shapefile" "$district/parcels.shp" "$work/district.csv" -a_srs EPSG:5186 -nlt POLYGON \
     -oo KEEP_GEOM_COLUMNS=NO -lco ENCODING=UTF-8 >/dev/null
@@ -642,7 +643,7 @@ CSV
   xmllint --noout --nonet --schema "$xsd" "$district/12-3대L.gpx" "$district/12-3대P.gpx" ||
     fail "the list's GPX files do not match the GPX 1.1 schema"
   # The one in 가평읍 읍내리, not its namesake in 청평면 청평리.
-  printf '%s\n' "202000 552000" "202000 552030" "202040 552030" "202040 552000" | wgs84 >"$work/list-corners.txt"
+  printf '%s\n' "237000 581000" "237000 581030" "237040 581030" "237040 581000" | wgs84 >"$work/list-corners.txt"
   points "$district/12-3대P.gpx" wpt >"$work/list-wpt.txt"
   same_points "$work/list-wpt.txt" "$work/list-corners.txt" ||
     fail "the saved parcel is not 12-3대 of 가평읍 읍내리"

@@ -66,7 +66,10 @@ TEST(PnuAddress, Table)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pnu);
-        EXPECT_EQ(pnu_address(table, QString::fromUtf8(c.pnu)), c.address);
+        const QString pnu = QString::fromUtf8(c.pnu);
+        EXPECT_EQ(pnu_address(table, pnu), c.address);
+        // A PNU that gives an address names its district with its first five digits.
+        EXPECT_EQ(pnu_district(pnu), c.address ? std::optional<int>(pnu.trimmed().first(5).toInt()) : std::nullopt);
     }
     EXPECT_EQ(pnu_address(LegalDongTable(), QStringLiteral("4113510900100630004")),
               QStringLiteral("4113510900 63-4"));
