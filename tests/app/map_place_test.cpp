@@ -198,8 +198,9 @@ TEST_F(MapPlace, PnusThatNameOtherDistrictsWarnAfterTheLoadAndNameTheSystemsThat
         // The load's result stands; the box comes after its status.
         const QString done = QStringLiteral("로드 완료: %1건").arg(c.parcels.size());
         EXPECT_TRUE(w.app->status_var.get().startsWith(done)) << w.app->status_var.get().toStdString();
-        if (!c.boxes.isEmpty())
+        if (!c.boxes.isEmpty()) {
             EXPECT_EQ(w.log.last(), c.boxes.last());
+        }
     }
 }
 

@@ -699,7 +699,7 @@ other_formats_step() {
   pdfinfo "$district/12-3대.pdf" | grep -q 'A4' || fail "the sheet is not A4"
   pdftotext -layout "$district/12-3대.pdf" "$work/sheet.txt"
   for k in 1 2 3 4; do grep -q "12-3대-$k" "$work/sheet.txt" || fail "the sheet lacks 12-3대-$k"; done
-  for xy in "552000.00 *202000.00" "552030.00 *202000.00" "552030.00 *202040.00" "552000.00 *202040.00"; do
+  for xy in "581000.00 *237000.00" "581030.00 *237000.00" "581030.00 *237040.00" "581000.00 *237040.00"; do
     grep -Eq "$xy" "$work/sheet.txt" || fail "the sheet lacks the corner $xy"
   done
   # The table: UTF-8 with a BOM, CRLF, a row per corner at the GPX waypoints.
@@ -709,7 +709,7 @@ other_formats_step() {
   tr -d '\r' <"$csv" | awk -F, 'NR > 1 { print $4, $3 }' >"$work/csv-corners.txt"
   same_points "$work/csv-corners.txt" "$work/gpx-corners.txt" || fail "the CSV's corners are not the GPX waypoints"
   tr -d '\r' <"$csv" | awk -F, 'NR > 1 { print $6, $5 }' | sort >"$work/csv-plane.txt"
-  printf '%s\n' "202000.000 552000.000" "202000.000 552030.000" "202040.000 552000.000" "202040.000 552030.000" |
+  printf '%s\n' "237000.000 581000.000" "237000.000 581030.000" "237040.000 581000.000" "237040.000 581030.000" |
     sort | cmp -s - "$work/csv-plane.txt" || fail "the CSV's X and Y are not the map's corners: $(cat "$work/csv-plane.txt")"
   echo "KMZ, PDF and CSV saved from the context menu agree with the GPX file"
 }
