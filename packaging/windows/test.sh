@@ -162,6 +162,44 @@ check_kml_files() {
 }
 check_kml_files || failed+=("kml-validation")
 step "KML and KMZ checks"
+
+# The parcel sheets the tests wrote, read where poppler is, against what each test
+# expected of its file (FILE.expect beside it: "pages N", "present REGEX", "absent REGEX"):
+# the page count, every page A4 either way up, every face embedded, the text.
+check_pdf_files() {
+  local bad=0 f n=0
+  local -a pdf_files
+  mapfile -d '' pdf_files < <(find "$exported" -name '*.pdf' -print0 2>/dev/null)
+  for f in "${pdf_files[@]}"; do
+    n=$((n + 1))
+    [ -f "$f.expect" ] || { echo "test-win64: $f came without its .expect"; bad=1; continue; }
+    local info text fonts kind value pages sizes
+    info=$(pdfinfo -f 1 -l 100000 "$f" 2>&1) || { echo "test-win64: pdfinfo cannot read $f"; bad=1; continue; }
+    text=$(pdftotext -layout -enc UTF-8 "$f" - 2>/dev/null)
+    fonts=$(pdffonts "$f" 2>/dev/null | tail -n +3)
+    pages=$(grep -cE '^Page +[0-9]+ size:' <<<"$info")
+    # "Page    1 size: 595.276 x 841.89 pts (A4)": both ways up.
+    sizes=$(awk '/^Page +[0-9]+ size:/ { w = $4; h = $6; if (w > h) { t = w; w = h; h = t }
+                 if (w < 594.78 || w > 595.78 || h < 841.39 || h > 842.39) print }' <<<"$info")
+    [ -z "$sizes" ] || { echo "test-win64: $f has pages that are not A4: $sizes"; bad=1; }
+    [ -n "$fonts" ] || { echo "test-win64: $f holds no face"; bad=1; }
+    if grep -qv ' yes ' <<<"$fonts"; then echo "test-win64: $f has a face not embedded"; bad=1; fi
+    while IFS= read -r line; do
+      kind=${line%% *}
+      value=${line#* }
+      case $kind in
+        pages) [ "$pages" = "$value" ] || { echo "test-win64: $f has $pages pages, not $value"; bad=1; } ;;
+        present) grep -qP -- "$value" <<<"$text" || { echo "test-win64: $f lacks $value"; bad=1; } ;;
+        absent) if grep -qP -- "$value" <<<"$text"; then echo "test-win64: $f holds $value"; bad=1; fi ;;
+      esac
+    done <"$f.expect"
+  done
+  echo "test-win64: $n parcel sheets from the test programs checked with poppler"
+  [ "$n" -gt 0 ] || { echo "test-win64: the test programs exported no parcel sheet" >&2; bad=1; }
+  return $bad
+}
+check_pdf_files || failed+=("pdf-validation")
+step "parcel sheet checks"
 wineserver -k >/dev/null 2>&1 || true
 
 # --- 2. the real window --------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 namespace navrik::test {
 
-bool export_to_host(const QString& path, QString& why)
+bool export_to_host(const QString& path, QString& why, QString* exported)
 {
     const QString folder = qEnvironmentVariable("NAVRIK_TEST_GPX_EXPORT");
     if (folder.isEmpty()) {
@@ -20,10 +20,13 @@ bool export_to_host(const QString& path, QString& why)
                              .arg(QCoreApplication::applicationPid())
                              .arg(counter.fetchAndAddRelaxed(1), 6, 10, QLatin1Char('0'))
                              .arg(QFileInfo(path).fileName());
-    if (!QDir().mkpath(folder) || !QFile::copy(path, QDir(folder).filePath(name))) {
+    const QString target = QDir(folder).filePath(name);
+    if (!QDir().mkpath(folder) || !QFile::copy(path, target)) {
         why = QStringLiteral("cannot copy to ") + folder;
         return false;
     }
+    if (exported)
+        *exported = target;
     return true;
 }
 

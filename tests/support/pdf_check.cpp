@@ -1,5 +1,8 @@
 #include "support/pdf_check.h"
 
+#include "support/host_check.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,10 +41,25 @@ void expect_pdf(const QString& path, const PdfExpectation& expectation)
 {
     SCOPED_TRACE(path.toStdString());
 #ifdef _WIN32
-    // Qt's offscreen platform on Windows has no font engine: a PDF made there holds no
-    // text to check (packaging/windows/test.sh names the tests that make one).
-    ADD_FAILURE() << "no poppler and no text in a PDF made here";
-    (void)expectation;
+    // No poppler here: the file goes to the host with what it must hold, a line each
+    // ("pages N", "present REGEX", "absent REGEX"), and packaging/windows/test.sh
+    // reads it there with the same tools.
+    QString why, exported;
+    if (!export_to_host(path, why, &exported)) {
+        ADD_FAILURE() << why.toStdString();
+        return;
+    }
+    QFile expect(exported + QStringLiteral(".expect"));
+    if (!expect.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << expect.fileName().toStdString();
+        return;
+    }
+    QByteArray lines = "pages " + QByteArray::number(qulonglong(expectation.pages)) + '\n';
+    for (const QString& re : expectation.present)
+        lines += "present " + re.toUtf8() + '\n';
+    for (const QString& re : expectation.absent)
+        lines += "absent " + re.toUtf8() + '\n';
+    EXPECT_EQ(expect.write(lines), lines.size());
 #else
     QString info, text, fonts;
     if (!run(QStringLiteral("pdfinfo"), {"-f", "1", "-l", "100000", path}, info) ||

@@ -18,7 +18,8 @@ struct PdfExpectation {
 };
 
 // Every page A4 (either way up), every face embedded, the page count and the texts
-// (pdftotext -layout) as expected: GoogleTest expectations. Not on Windows: see the .cpp.
+// (pdftotext -layout) as expected: GoogleTest expectations. On Windows the file is
+// handed to the host and checked there (support/host_check.h).
 void expect_pdf(const QString& path, const PdfExpectation& expectation);
 
 }  // namespace navrik::test
