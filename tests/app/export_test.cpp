@@ -63,6 +63,20 @@ QString wkt(const std::vector<Corner>& ring)
     return QStringLiteral("POLYGON ((%1))").arg(points.join(QStringLiteral(", ")));
 }
 
+struct SaveCase {
+    const char* item;
+    const char* title;
+    const char* suffix;
+    const char* filters;
+    const char* format;
+};
+
+const SaveCase SAVES[] = {
+    {SAVE_KML, "Google Earth(KML/KMZ)로 저장", ".kmz", "Google Earth KMZ (*.kmz);KML (*.kml)", "KMZ"},
+    {SAVE_PDF, "필지 도면 PDF로 저장", ".pdf", "PDF (*.pdf)", "PDF"},
+    {SAVE_CSV, "꼭지점 좌표표(CSV)로 저장", ".csv", "CSV (*.csv)", "CSV"},
+};
+
 class Export : public testing::Test {
 protected:
     void SetUp() override
@@ -127,6 +141,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // `save` taken from the menu with `chosen` answered in its file dialog: what the
+    // window logged from the dialog on, once the save has ended.
+    QStringList save_as(const SaveCase& save, const QString& chosen)
+    {
+        w.dialogs.save_answers.push_back(chosen);
+        const qsizetype from = w.log.size();
+        choose(save.item);
+        EXPECT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
+        return w.log_since(from);
+    }
+
     QString map_folder() const { return dir.filePath("map"); }
 
     QTemporaryDir dir;
@@ -180,20 +205,6 @@ TEST_F(Export, WithoutAMapOrASelectionTheGpxSavesWarning)
     EXPECT_TRUE(QDir(map_folder()).entryList({"*.kml", "*.kmz", "*.pdf", "*.csv"}).isEmpty());
 }
 
-struct SaveCase {
-    const char* item;
-    const char* title;
-    const char* suffix;
-    const char* filters;
-    const char* format;
-};
-
-const SaveCase SAVES[] = {
-    {SAVE_KML, "Google Earth(KML/KMZ)로 저장", ".kmz", "Google Earth KMZ (*.kmz);KML (*.kml)", "KMZ"},
-    {SAVE_PDF, "필지 도면 PDF로 저장", ".pdf", "PDF (*.pdf)", "PDF"},
-    {SAVE_CSV, "꼭지점 좌표표(CSV)로 저장", ".csv", "CSV (*.csv)", "CSV"},
-};
-
 // What the dialog offers: the map's folder and the merged GPX pair's base.
 TEST_F(Export, EachSaveOffersTheMergedBaseAndReportsLikeTheGpxSave)
 {
@@ -207,11 +218,7 @@ TEST_F(Export, EachSaveOffersTheMergedBaseAndReportsLikeTheGpxSave)
             SCOPED_TRACE(std::string(save.item) + " " + base.toStdString());
             const QString offered = map_folder() + u'/' + base + QLatin1String(save.suffix);
             const QString chosen = dir.filePath(QStringLiteral("출력 %1%2").arg(selection.size()).arg(save.suffix));
-            w.dialogs.save_answers.push_back(chosen);
-            const qsizetype from = w.log.size();
-            choose(save.item);
-            ASSERT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
-            const QStringList log = w.log_since(from);
+            const QStringList log = save_as(save, chosen);
             ASSERT_GE(log.size(), 3);
             EXPECT_EQ(log.front(), QStringLiteral("save_file|%1|%2|%3").arg(save.title, offered, save.filters));
             const QString box = log[log.size() - 2];
@@ -249,11 +256,7 @@ TEST_F(Export, AFailureNamesTheFileAndTheSystemsMessage)
     for (const SaveCase& save : SAVES) {
         SCOPED_TRACE(save.item);
         const QString chosen = dir.filePath(QStringLiteral("없는 폴더/x%1").arg(save.suffix));
-        w.dialogs.save_answers.push_back(chosen);
-        const qsizetype from = w.log.size();
-        choose(save.item);
-        ASSERT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
-        const QStringList log = w.log_since(from);
+        const QStringList log = save_as(save, chosen);
         ASSERT_GE(log.size(), 3);
         const QString head = QStringLiteral("box|error|저장 실패|%1 파일을 저장하지 못했습니다.\n\n- %2\n\n")
                                  .arg(save.format, chosen);
@@ -281,11 +284,7 @@ TEST_F(Export, ParcelsOfAnEarlierMapAreNotGivenTheNextMapsSystem)
     for (const SaveCase& save : {SAVES[1], SAVES[2]}) {
         SCOPED_TRACE(save.item);
         const QString chosen = dir.filePath(QStringLiteral("x%1").arg(save.suffix));
-        w.dialogs.save_answers.push_back(chosen);
-        const qsizetype from = w.log.size();
-        choose(save.item);
-        ASSERT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
-        const QStringList log = w.log_since(from);
+        const QStringList log = save_as(save, chosen);
         ASSERT_GE(log.size(), 3);
         EXPECT_TRUE(log[log.size() - 2].startsWith(QStringLiteral("box|error|저장 실패|")));
         EXPECT_TRUE(log[log.size() - 2].endsWith(QStringLiteral("지적도를 다시 로드한 뒤 저장하세요.")))
