@@ -26,6 +26,21 @@ void QtDialogs::message(BoxKind kind, const QString& title, const QString& text,
     box.exec();
 }
 
+namespace {
+
+// The file the user chose, or nothing when the dialog was cancelled.
+std::optional<QString> run_file_dialog(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.front();
+}
+
+}  // namespace
+
 std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& title,
                                             const QStringList& filters)
 {
@@ -33,12 +48,7 @@ std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& titl
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen.front();
+    return run_file_dialog(dialog);
 }
 
 namespace {
@@ -78,12 +88,7 @@ std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& titl
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
         dialog.setDefaultSuffix(suffix_of_filter(filter));
     });
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen.front();
+    return run_file_dialog(dialog);
 }
 
 bool QtDialogs::open_url(const QUrl& url)
