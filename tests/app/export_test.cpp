@@ -81,13 +81,8 @@ class Export : public testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(dir.path()).mkpath("res");
         QDir(dir.path()).mkpath("map");
-        QFile table(dir.filePath("res/legal-dong-codes.tsv"));
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(DONGS);
-        table.close();
-        w.app->help_places = [this] { return HelpPlaces{dir.filePath("res"), {}, {}}; };
+        w.use_legal_dong_table(dir.path(), DONGS);
     }
 
     void load_map()

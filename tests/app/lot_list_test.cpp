@@ -56,12 +56,7 @@ class LotList : public testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(dir.path()).mkpath("res");
-        QFile table(dir.filePath("res/legal-dong-codes.tsv"));
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(DONGS);
-        table.close();
-        w.app->help_places = [this] { return HelpPlaces{dir.filePath("res"), {}, {}}; };
+        w.use_legal_dong_table(dir.path(), DONGS);
     }
 
     void load_map()

@@ -77,12 +77,7 @@ class Preview : public testing::Test {
 protected:
     void SetUp() override
     {
-        QDir(dir.path()).mkpath("res");
-        QFile table(dir.filePath("res/legal-dong-codes.tsv"));
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(TABLE.toUtf8());
-        table.close();
-        w.app->help_places = [this] { return HelpPlaces{dir.filePath("res"), {}, {}}; };
+        w.use_legal_dong_table(dir.path(), TABLE.toUtf8());
         load(write_map("map", 5186));
     }
 

@@ -3,10 +3,14 @@
 #include "app/parcel_list_view.h"
 #include "common/error.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
@@ -34,16 +38,28 @@ void RecordingDialogs::message(BoxKind kind, const QString& title, const QString
     log_ << box_line(kind, title, text);
 }
 
+namespace {
+
+// The next answer, or a cancel once the test's answers are used up.
+template <typename T>
+std::optional<T> take_answer(std::deque<std::optional<T>>& answers)
+{
+    if (answers.empty())
+        return std::nullopt;
+    std::optional<T> answer;
+    answer.swap(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
+
 std::optional<QString> RecordingDialogs::open_file(QWidget* parent, const QString& title,
                                                    const QStringList& filters)
 {
     last_parent = parent;
     log_ << QStringLiteral("open_file|%1|%2").arg(title, filters.join(QLatin1Char(';')));
-    if (file_answers.empty())
-        return std::nullopt;
-    std::optional<QString> answer = file_answers.front();
-    file_answers.pop_front();
-    return answer;
+    return take_answer(file_answers);
 }
 
 std::optional<QString> RecordingDialogs::save_file(QWidget* parent, const QString& title,
@@ -51,11 +67,7 @@ std::optional<QString> RecordingDialogs::save_file(QWidget* parent, const QStrin
 {
     last_parent = parent;
     log_ << QStringLiteral("save_file|%1|%2|%3").arg(title, default_path, filters.join(QLatin1Char(';')));
-    if (save_answers.empty())
-        return std::nullopt;
-    std::optional<QString> answer = save_answers.front();
-    save_answers.pop_front();
-    return answer;
+    return take_answer(save_answers);
 }
 
 bool RecordingDialogs::open_url(const QUrl& url)
@@ -70,11 +82,7 @@ std::optional<int> RecordingDialogs::choose_item(QWidget* parent, const QString&
 {
     last_parent = parent;
     log_ << QStringLiteral("choose_item|%1|%2").arg(title, items.join(QLatin1Char(';')));
-    if (item_answers.empty())
-        return std::nullopt;
-    const std::optional<int> answer = item_answers.front();
-    item_answers.pop_front();
-    return answer;
+    return take_answer(item_answers);
 }
 
 Window::Window() : Window([](Dialogs* dialogs) { return std::make_unique<App>(dialogs); }) {}
@@ -87,6 +95,16 @@ Window::Window(const std::function<std::unique_ptr<App>(Dialogs*)>& make) : app(
 }
 
 Window::~Window() = default;
+
+void Window::use_legal_dong_table(const QString& folder, const QByteArray& table)
+{
+    const QString res = QDir(folder).filePath(QStringLiteral("res"));
+    QDir().mkpath(res);
+    QFile file(QDir(res).filePath(QStringLiteral("legal-dong-codes.tsv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(table), table.size());
+    app->help_places = [res] { return HelpPlaces{res, {}, {}}; };
+}
 
 QStringList Window::rows(const QWidget* list) const
 {

@@ -70,6 +70,8 @@ struct Window {
     // The log lines from `from` on.
     QStringList log_since(qsizetype from) const { return log.mid(from); }
     QStringList rows(const QWidget* list) const;
+    // Writes `table` as the legal-dong table in `folder`/res and has the window read it there.
+    void use_legal_dong_table(const QString& folder, const QByteArray& table);
 };
 
 // Processes events until `done` holds; false if it never did within a generous bound.
