@@ -53,6 +53,9 @@ std::vector<LineMatch> match_list(const LotIndex& index, const QString& text, co
 
 QString match_result_text(const LineMatch& match)
 {
+    // The header names the columns; "없음" there would read as a lot not found.
+    if (match.header)
+        return QStringLiteral("제목 줄");
     if (match.parcels.empty())
         return QStringLiteral("없음");
     if (match.parcels.size() == 1)

@@ -37,7 +37,7 @@ std::vector<LineMatch> match_table(const LotIndex& index, const LotTable& table,
 // `text` read as a table, its columns recognised, and matched.
 std::vector<LineMatch> match_list(const LotIndex& index, const QString& text, const QString& region);
 
-// "찾음", "여러 필지 {n}" or "없음".
+// "찾음", "여러 필지 {n}" or "없음"; "제목 줄" for the table's header.
 QString match_result_text(const LineMatch& match);
 
 struct MatchRow {

@@ -329,7 +329,7 @@ TEST_F(LotList, FilesInUtf8Cp949OrNeither)
         if (c.readable) {
             ASSERT_NE(dialog(), nullptr);
             EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("지번\t지목\n가평읍 대곡리 산7\t임\n"));
-            EXPECT_EQ(result_rows(), (QStringList{"지번\t지목|없음||-",
+            EXPECT_EQ(result_rows(), (QStringList{"지번\t지목|제목 줄||-",
                                                   "가평읍 대곡리 산7\t임|찾음|산7임  (경기도 가평군 가평읍 대곡리 산 7)|x"}));
             test::click(dialog()->btn_cancel);
             settle();
@@ -375,7 +375,7 @@ TEST_F(LotList, ASheetsColumnsAreShownAndCorrectedByKeysAndAssistiveTools)
     ASSERT_EQ(combos().size(), 4u);
     EXPECT_EQ(combos()[1]->accessibleName(), QStringLiteral("2열 역할"));
     EXPECT_EQ(combos()[1]->accessibleDescription(), QStringLiteral("소재지"));
-    EXPECT_EQ(result_rows(), (QStringList{"순번\t소재지\t지번\t지목|없음||-",
+    EXPECT_EQ(result_rows(), (QStringList{"순번\t소재지\t지번\t지목|제목 줄||-",
                                           "1\t가평읍 읍내리\t12-3\t대|찾음|" + a0 + "|x",
                                           "2\t대곡리\t산7\t임|찾음|" + a3 + "|x"}));
 

@@ -222,7 +222,7 @@ TEST_F(LotMatch, ListsGiveOneMatchPerNonBlankLineAndTheResultTexts)
     const std::vector<LineMatch> matches = match_list(index, list, REGION_ALL);
     ASSERT_EQ(matches.size(), 4u);
     const QStringList texts{"지번", "가평읍 읍내리 12-3", "읍내리 12-3", "999"};
-    const QStringList results{"없음", "찾음", "여러 필지 2", "없음"};
+    const QStringList results{"제목 줄", "찾음", "여러 필지 2", "없음"};
     for (std::size_t i = 0; i < matches.size(); ++i) {
         EXPECT_EQ(matches[i].text, texts[qsizetype(i)]);
         EXPECT_EQ(match_result_text(matches[i]), results[qsizetype(i)]);

@@ -229,6 +229,7 @@ TEST_F(Sheets, EveryRowFindsItsParcel)
         if (sheet.header) {
             EXPECT_TRUE(matches[0].header);
             EXPECT_TRUE(matches[0].parcels.empty());
+            EXPECT_EQ(match_result_text(matches[0]), QStringLiteral("제목 줄"));
         }
         for (std::size_t r = 0; r < sheet.found.size(); ++r) {
             SCOPED_TRACE(r);
