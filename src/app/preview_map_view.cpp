@@ -1,5 +1,6 @@
 #include "app/preview_map_view.h"
 
+#include "app/paper_text.h"
 #include "preview/parcel_preview.h"
 
 #include <QFontMetricsF>
@@ -51,7 +52,7 @@ const QColor HALO(255, 255, 255, 230);
 // off to each side, then in its colour (glyphs come from the cache; outlines would
 // not). On paper those copies would be text too, found four more times by a reader
 // searching or copying it, and outlines would make every page heavy: there the text
-// sits on a white ground of its own size instead.
+// sits on a white ground of its own size instead, its words drawn one by one.
 void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const QColor& colour,
                Qt::Alignment alignment)
 {
@@ -59,11 +60,13 @@ void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const
     if (painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf) {
         const QRectF ground = painter.boundingRect(rect, flags, text).adjusted(-1, 0, 1, 0);
         painter.fillRect(ground, HALO);
-    } else {
-        painter.setPen(HALO);
-        for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            painter.drawText(rect.translated(offset), flags, text);
+        painter.setPen(colour);
+        draw_words(painter, painter.font(), rect, alignment | Qt::AlignTop, text);
+        return;
     }
+    painter.setPen(HALO);
+    for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+        painter.drawText(rect.translated(offset), flags, text);
     painter.setPen(colour);
     painter.drawText(rect, flags, text);
 }

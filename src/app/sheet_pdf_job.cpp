@@ -1,5 +1,6 @@
 #include "app/sheet_pdf_job.h"
 
+#include "app/paper_text.h"
 #include "app/preview_map_view.h"
 #include "common/app_info.h"
 #include "common/error.h"
@@ -38,36 +39,6 @@ const QColor FOOTER(0x61, 0x61, 0x61);
 QRectF on_page(const QRectF& mm)
 {
     return QRectF(mm.topLeft() * kUnitsPerMm, mm.size() * kUnitsPerMm);
-}
-
-// Text drawn word by word: Qt's PDF maps the space glyph of some Hangul faces
-// (NanumGothic among them) to U+0001, so a drawn space would come out of the document
-// as a control character and words would run together when searched or copied. The
-// gaps alone read as spaces.
-void draw_words(QPainter& painter, const QFont& font, const QRectF& rect, Qt::Alignment alignment,
-                const QString& text)
-{
-    painter.setFont(font);
-    const QFontMetricsF metrics(font, painter.device());
-    const double width = metrics.horizontalAdvance(text);
-    double x = rect.left();
-    if (alignment & Qt::AlignHCenter)
-        x = rect.center().x() - width / 2;
-    else if (alignment & Qt::AlignRight)
-        x = rect.right() - width;
-    const double baseline = alignment & Qt::AlignVCenter
-                                ? rect.center().y() + (metrics.ascent() - metrics.descent()) / 2
-                                : rect.top() + metrics.ascent();
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(u' ', start);
-        if (end < 0)
-            end = text.size();
-        if (end > start)
-            painter.drawText(QPointF(x + metrics.horizontalAdvance(text.left(start)), baseline),
-                             text.mid(start, end - start));
-        start = end + 1;
-    }
 }
 
 QPageLayout::Orientation orientation(const SheetPage& page)

@@ -344,6 +344,34 @@ TEST_F(Export, SheetHoldsEveryCornerOnA4PagesWithItsFontsEmbedded)
     test::expect_pdf(pdf, expected);
 }
 
+// A lot name with a space, in the title, the corner labels on the map and the corner
+// table: the page's text reads it with its space, and no control character stands in
+// for one.
+TEST_F(Export, SheetTextKeepsTheSpacesOfLotNames)
+{
+    test::ShapefileSpec set;
+    set.base_name = QStringLiteral("띄어쓰기");
+    set.fields = {{"JIBUN"}, {"PNU"}};
+    set.rows.push_back({{QStringLiteral("도로 33-1"), QStringLiteral("4182025021100330001")},
+                        wkt({{200000, 550000}, {200040, 550000}, {200040, 550010}, {200000, 550010}})});
+    set.rows.push_back({{QStringLiteral("산 5 임"), QStringLiteral("4182025021200050000")},
+                        wkt({{200000, 550010}, {200040, 550010}, {200040, 550040}, {200000, 550040}})});
+    w.app->shp_path_var.set(test::write_shapefile_set(map_folder(), set));
+    test::run_scheduled_loads();
+    ASSERT_EQ(w.app->_items.size(), 2u);
+    select({0});
+    const QString pdf = dir.filePath("띄어쓰기.pdf");
+    w.dialogs.save_answers.push_back(pdf);
+    choose(SAVE_PDF);
+    ASSERT_TRUE(test::wait_until([&] { return !w.app->sheet_pdf_running(); }, 60000));
+    ASSERT_EQ(w.log.back(), test::status_line(QStringLiteral("PDF 저장 완료: 띄어쓰기.pdf")));
+    test::PdfExpectation expected;
+    expected.pages = 1;
+    expected.present << QStringLiteral("도로 33-1\\n") << QStringLiteral("도로 33-1-1 ");
+    expected.absent << QStringLiteral("[\\x{00}-\\x{08}\\x{0b}\\x{0e}-\\x{1f}]");
+    test::expect_pdf(pdf, expected);
+}
+
 // The sheet is painted a page per turn here: the window's events go on between the
 // pages, the status line counts up, and the command waits until the sheet is done.
 TEST_F(Export, SheetIsWrittenWhileTheWindowGoesOn)
