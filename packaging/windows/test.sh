@@ -184,13 +184,15 @@ check_pdf_files() {
     [ -z "$sizes" ] || { echo "test-win64: $f has pages that are not A4: $sizes"; bad=1; }
     [ -n "$fonts" ] || { echo "test-win64: $f holds no face"; bad=1; }
     if grep -qv ' yes ' <<<"$fonts"; then echo "test-win64: $f has a face not embedded"; bad=1; fi
+    # The expressions are held against the whole text at once (-z), as the test programs
+    # do on Linux: one may span lines.
     while IFS= read -r line; do
       kind=${line%% *}
       value=${line#* }
       case $kind in
         pages) [ "$pages" = "$value" ] || { echo "test-win64: $f has $pages pages, not $value"; bad=1; } ;;
-        present) grep -qP -- "$value" <<<"$text" || { echo "test-win64: $f lacks $value"; bad=1; } ;;
-        absent) if grep -qP -- "$value" <<<"$text"; then echo "test-win64: $f holds $value"; bad=1; fi ;;
+        present) grep -qzP -- "$value" <<<"$text" || { echo "test-win64: $f lacks $value"; bad=1; } ;;
+        absent) if grep -qzP -- "$value" <<<"$text"; then echo "test-win64: $f holds $value"; bad=1; fi ;;
       esac
     done <"$f.expect"
   done
