@@ -430,6 +430,7 @@ void add_export_parts(const RunOptions& o, const std::string& map, const std::st
     report.targets.push_back(ratio_target(name + " PDF sheet of 500 parcels", pdf.best_time(), 10.0, "s", pdf.ok()));
     report.targets.push_back(ratio_target(name + " CSV corner table of 500 parcels", csv.best_time(), 1.0, "s",
                                           csv.ok()));
+}
 
 double median_of(std::vector<double> values)
 {
