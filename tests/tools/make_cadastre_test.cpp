@@ -235,7 +235,8 @@ TEST_F(SampleDistrict, EveryParcelLiesInTheDistrictsBox)
         g->getEnvelope(&e);
         extent.Merge(e);
     }
-    const DistrictBox* box = DistrictExtents::from_file(kExtents).box(kGapyeong);
+    const DistrictExtents extents = DistrictExtents::from_file(kExtents);
+    const DistrictBox* box = extents.box(kGapyeong);
     ASSERT_TRUE(box);
     EXPECT_GE(extent.MinX, box->min_lon);
     EXPECT_LE(extent.MaxX, box->max_lon);
