@@ -1,19 +1,20 @@
 #include "cadastre_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace navrik::gen {
 
 namespace {
 
-constexpr double ORIGIN_X = 160000.0;
-constexpr double ORIGIN_Y = 420000.0;
 constexpr double CELL_W = 40.0;
 constexpr double CELL_H = 30.0;
 constexpr int AREA_W = 40;  // cells per area row; AREA_W * AREA_H == PARCELS_PER_AREA
 constexpr int AREA_H = 25;
-constexpr int AREAS_PER_ROW = 50;  // 2000 cells, 80 km across
+// A village's first cells are flat land; the rest, its upper rows, are its hills (산).
+constexpr int VILLAGE_FLAT_CELLS = 750;
 
 const char* const CATEGORIES[CATEGORY_COUNT] = {
     "대", "전", "답", "도", "임", "잡", "구", "천", "공", "학", "종", "장", "창", "주",
@@ -54,6 +55,25 @@ Xy lerp(const Xy& a, const Xy& b, double t)
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
+int flat_category(std::uint64_t h)
+{
+    int pick = int(h % 100), c = 0;
+    while (pick >= FLAT_SHARE[c]) {
+        pick -= FLAT_SHARE[c];
+        ++c;
+    }
+    return c;
+}
+
+void set_pnu(Parcel& out, const char* legal_dong_code)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%d%04d%04d", legal_dong_code, out.mountain ? 2 : 1, out.main_no % 10000,
+                  out.sub_no);
+    out.pnu = buf;
+    out.adm_code.assign(legal_dong_code, 5);
+}
+
 }  // namespace
 
 const char* category_utf8(int index)
@@ -61,17 +81,32 @@ const char* category_utf8(int index)
     return CATEGORIES[index];
 }
 
-std::string Parcel::jibun_utf8() const
+std::string CadastreModel::jibun_utf8(const Parcel& parcel) const
 {
-    std::string s = mountain ? "산" : "";
-    s += std::to_string(main_no);
-    if (sub_no > 0)
-        s += "-" + std::to_string(sub_no);
-    s += CATEGORIES[category];
+    std::string s = parcel.mountain ? mountain_prefix_utf8() : "";
+    s += std::to_string(parcel.main_no);
+    if (parcel.sub_no > 0)
+        s += "-" + std::to_string(parcel.sub_no);
+    s += CATEGORIES[parcel.category];
     return s;
 }
 
-CadastreModel::CadastreModel(std::uint64_t seed) : seed_(mix(seed)) {}
+const char* CadastreModel::mountain_prefix_utf8() const
+{
+    return layout_.village_codes.empty() ? "산" : "산 ";
+}
+
+Xy CadastreModel::span(std::int64_t count, int areas_per_row)
+{
+    const std::int64_t areas = (count + PARCELS_PER_AREA - 1) / PARCELS_PER_AREA;
+    const std::int64_t rows = (areas + areas_per_row - 1) / areas_per_row;
+    const std::int64_t cols = std::min<std::int64_t>(areas, areas_per_row);
+    return {double(cols * AREA_W) * CELL_W, double(rows * AREA_H) * CELL_H};
+}
+
+CadastreModel::CadastreModel(std::uint64_t seed, ModelLayout layout) : seed_(mix(seed)), layout_(std::move(layout))
+{
+}
 
 std::uint64_t CadastreModel::hash(std::uint64_t a, std::uint64_t b, std::uint64_t c) const
 {
@@ -85,7 +120,7 @@ Xy CadastreModel::node(std::int64_t gx, std::int64_t gy) const
     const std::uint64_t h = hash(1, std::uint64_t(gx), std::uint64_t(gy));
     const double jx = double(std::int64_t(h % 6001) - 3000) / 1000.0;
     const double jy = double(std::int64_t((h >> 20) % 6001) - 3000) / 1000.0;
-    return {ORIGIN_X + double(gx) * CELL_W + jx, ORIGIN_Y + double(gy) * CELL_H + jy};
+    return {layout_.origin.x + double(gx) * CELL_W + jx, layout_.origin.y + double(gy) * CELL_H + jy};
 }
 
 void CadastreModel::append_edge(Ring& ring, std::int64_t ax, std::int64_t ay, std::int64_t bx,
@@ -110,16 +145,10 @@ void CadastreModel::append_edge(Ring& ring, std::int64_t ax, std::int64_t ay, st
     }
 }
 
-void CadastreModel::parcel(std::int64_t index, Parcel& out) const
+void CadastreModel::area_numbers(std::int64_t area_no, int k, std::uint64_t h, Parcel& out) const
 {
-    const std::int64_t area_no = index / PARCELS_PER_AREA;
-    const int k = int(index % PARCELS_PER_AREA);
-    const std::int64_t cx = (area_no % AREAS_PER_ROW) * AREA_W + k % AREA_W;
-    const std::int64_t cy = (area_no / AREAS_PER_ROW) * AREA_H + k / AREA_W;
-    const std::uint64_t h = hash(4, std::uint64_t(index), 0);
-
-    // Attributes. One area is one ri; its code and the lot numbers follow from
-    // its number, so lot numbers repeat from area to area.
+    // One area is one ri; its code and the lot numbers follow from its number, so
+    // lot numbers repeat from area to area.
     const int sido = SIDO[(area_no / 4000) % SIDO_COUNT];
     const int sgg = 110 + int((area_no / 200) % 20) * 10;
     const int emd = 101 + int((area_no / 10) % 20);
@@ -127,30 +156,49 @@ void CadastreModel::parcel(std::int64_t index, Parcel& out) const
     out.mountain = area_no % 7 == 3;
     out.main_no = 1 + k / 3 + int(area_no % 5) * 150;
     out.sub_no = k % 3;
-    if (out.mountain) {
-        out.category = h % 10 == 0 ? 1 : 4;  // 전 or 임
-    } else {
-        int pick = int(h % 100), c = 0;
-        while (pick >= FLAT_SHARE[c]) {
-            pick -= FLAT_SHARE[c];
-            ++c;
-        }
-        out.category = c;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d%03d%03d%02d%d%04d%04d", sido, sgg, emd, ri,
-                  out.mountain ? 2 : 1, out.main_no % 10000, out.sub_no);
-    out.pnu = buf;
-    std::snprintf(buf, sizeof buf, "%02d%03d", sido, sgg);
-    out.adm_code = buf;
+    out.category = out.mountain ? (h % 10 == 0 ? 1 : 4) : flat_category(h);  // hills: 전 or 임
+    char code[16];
+    std::snprintf(code, sizeof code, "%02d%03d%03d%02d", sido, sgg, emd, ri);
+    set_pnu(out, code);
+}
+
+void CadastreModel::village_numbers(std::int64_t area_no, int k, std::uint64_t h, Parcel& out) const
+{
+    // Three villages in a row share numbers (201 to 250 are in all three, 101 to 200
+    // in two), as neighbouring ri do: a bare lot number finds parcels in several.
+    out.mountain = k >= VILLAGE_FLAT_CELLS;
+    const int n = out.mountain ? k - VILLAGE_FLAT_CELLS : k;
+    out.main_no = 1 + n / 3 + int(area_no % 3) * (out.mountain ? 30 : 100);
+    out.sub_no = n % 3;
+    out.category = out.mountain ? (h % 10 == 0 ? 1 : 4) : flat_category(h);
+    char code[24];
+    std::snprintf(code, sizeof code, "%010llu",
+                  static_cast<unsigned long long>(layout_.village_codes[std::size_t(area_no)]));
+    set_pnu(out, code);
+}
+
+void CadastreModel::parcel(std::int64_t index, Parcel& out) const
+{
+    const std::int64_t area_no = index / PARCELS_PER_AREA;
+    const int k = int(index % PARCELS_PER_AREA);
+    const std::int64_t cx = (area_no % layout_.areas_per_row) * AREA_W + k % AREA_W;
+    const std::int64_t cy = (area_no / layout_.areas_per_row) * AREA_H + k / AREA_W;
+    const std::uint64_t h = hash(4, std::uint64_t(index), 0);
+    const bool village = !layout_.village_codes.empty();
+    if (village)
+        village_numbers(area_no, k, h, out);
+    else
+        area_numbers(area_no, k, h, out);
     out.sgg_oid = index + 1;
     out.year = 2020 + int((h >> 8) % 5);
     out.month = 1 + int((h >> 16) % 12);
     out.day = 1 + int((h >> 24) % 28);
 
-    // Geometry: the cell's outline, clockwise from the top-left corner.
-    const bool two_part = (h >> 32) % 250 == 11;
-    const bool hole = !two_part && (h >> 32) % 400 == 7;
+    // Geometry: the cell's outline, clockwise from the top-left corner. Villages
+    // are small, so they have more of the odd parcels for a user to come across.
+    const std::uint64_t odd = h >> 32;
+    const bool two_part = village ? odd % 100 == 11 : odd % 250 == 11;
+    const bool hole = !two_part && (village ? odd % 80 == 7 : odd % 400 == 7);
     const bool cut_corner = (h >> 40) % 10 == 0;
     out.part_count = two_part ? 2 : 1;
     if (out.parts.size() < 2)

@@ -40,20 +40,39 @@ struct Parcel {
     double area = 0;        // of all parts, holes taken out, square metres
     int part_count = 0;     // 1: Polygon, 2: MultiPolygon; parts[0..part_count)
     std::vector<PolygonRings> parts;  // kept across calls to reuse their storage
-
-    // The lot number in UTF-8, e.g. "123-4대" or "산12-3임".
-    std::string jibun_utf8() const;
 };
 
-// Map extent and layout. Parcels lie on a grid of jittered cells in EPSG:5186
-// (x from 160000, y from 420000); 1000 consecutive parcels form one legal dong or
-// ri, whose lot numbers start again, so the same lot number recurs across areas.
+// Where the areas lie and which legal dongs they are. The default is the large map
+// of the benchmark: made-up codes that run through every province.
+struct ModelLayout {
+    Xy origin{160000.0, 420000.0};  // EPSG:5186, the lower left corner of area 0
+    int areas_per_row = 50;
+    // Villages: the 10-digit legal-dong code of area 0, 1, ... (one area each). With
+    // codes, an area is numbered as a village is, its hills last as 산 lots, and
+    // the lot numbers of neighbouring villages overlap; the map may then hold no more
+    // than PARCELS_PER_AREA parcels per code.
+    std::vector<std::uint64_t> village_codes;
+};
+
+// Map extent and layout. Parcels lie on a grid of jittered cells in EPSG:5186;
+// 1000 consecutive parcels form one legal dong or ri, whose lot numbers start
+// again, so the same lot number recurs across areas.
 class CadastreModel {
 public:
-    explicit CadastreModel(std::uint64_t seed);
+    explicit CadastreModel(std::uint64_t seed, ModelLayout layout = {});
 
     // Fills `out` with parcel `index` (0-based), reusing its storage.
     void parcel(std::int64_t index, Parcel& out) const;
+
+    // The lot number in UTF-8, e.g. "123-4대" or "산12-3임" ("산 12-3임" in villages,
+    // as the national portal writes it).
+    std::string jibun_utf8(const Parcel& parcel) const;
+    // What a mountain lot number begins with.
+    const char* mountain_prefix_utf8() const;
+
+    // Width and height in metres of the land of parcels 0..count-1 from the origin
+    // (corners move up to 3 m beyond it).
+    static Xy span(std::int64_t count, int areas_per_row);
 
     static constexpr int PARCELS_PER_AREA = 1000;
 
@@ -65,7 +84,11 @@ private:
     // the neighbour, which walks the same edge the other way.
     void append_edge(Ring& ring, std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) const;
 
+    void area_numbers(std::int64_t area_no, int k, std::uint64_t h, Parcel& out) const;
+    void village_numbers(std::int64_t area_no, int k, std::uint64_t h, Parcel& out) const;
+
     std::uint64_t seed_;
+    ModelLayout layout_;
 };
 
 }  // namespace navrik::gen

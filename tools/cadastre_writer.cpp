@@ -3,7 +3,9 @@
 #include "cadastre_model.h"
 #include "cp949_text.h"
 
+#include <cpl_conv.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_feature.h>
 #include <ogr_geometry.h>
@@ -68,6 +70,16 @@ void add_field(OGRLayer* layer, const char* name, OGRFieldType type, int width, 
         throw std::runtime_error(std::string("cannot create field ") + name + ": " + last_error());
 }
 
+struct ZipCloser {
+    void operator()(void* zip) const noexcept { CPLCloseZip(zip); }
+};
+using ZipPtr = std::unique_ptr<void, ZipCloser>;
+
+struct VsiFileCloser {
+    void operator()(VSILFILE* file) const noexcept { VSIFCloseL(file); }
+};
+using VsiFilePtr = std::unique_ptr<VSILFILE, VsiFileCloser>;
+
 OGRPolygon* make_polygon(const PolygonRings& poly, std::vector<OGRRawPoint>& buf)
 {
     auto* polygon = new OGRPolygon;
@@ -85,6 +97,11 @@ OGRPolygon* make_polygon(const PolygonRings& poly, std::vector<OGRRawPoint>& buf
 }  // namespace
 
 void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64_t seed)
+{
+    write_cadastre(shp_path, count, CadastreModel(seed));
+}
+
+void write_cadastre(const std::string& shp_path, std::int64_t count, const CadastreModel& model)
 {
     GDALAllRegister();
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
@@ -117,12 +134,11 @@ void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64
     add_field(layer, "BASE_DATE", OFTDate, 8);
 
     // CP949 bytes of the few non-ASCII pieces of a lot number, made once.
-    const std::string san = utf8_to_cp949("산");
+    const std::string san = utf8_to_cp949(model.mountain_prefix_utf8());
     std::array<std::string, CATEGORY_COUNT> category;
     for (int c = 0; c < CATEGORY_COUNT; ++c)
         category[std::size_t(c)] = utf8_to_cp949(category_utf8(c));
 
-    const CadastreModel model(seed);
     Parcel parcel;
     FeaturePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
     std::vector<OGRRawPoint> buf;
@@ -172,6 +188,75 @@ void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64
     cpg.replace_extension(".cpg");
     std::error_code ec;
     std::filesystem::remove(cpg, ec);
+}
+
+void zip_shapefile_set(const std::string& shp_path, const std::string& zip_path)
+{
+    namespace fs = std::filesystem;
+    const fs::path shp = fs::u8path(shp_path);
+    const std::string part = zip_path + ".part";
+    const auto write_part = [&] {
+        ZipPtr zip(CPLCreateZip(part.c_str(), nullptr));
+        if (!zip)
+            throw std::runtime_error("cannot create " + part + ": " + last_error());
+        std::vector<char> buf(1 << 20);
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj"}) {
+            fs::path file = shp;
+            file.replace_extension(ext);
+            const std::string file_utf8 = file.u8string();
+            // GDAL's file layer, so the UTF-8 name is read as such on every system.
+            VsiFilePtr in(VSIFOpenL(file_utf8.c_str(), "rb"));
+            if (!in)
+                throw std::runtime_error("cannot read " + file_utf8);
+            // GDAL names a Hangul entry in UTF-8 in its Unicode-path field, beside a
+            // CP437 stand-in, and warns that the stand-in is no match; it need not.
+            CPLPushErrorHandler(CPLQuietErrorHandler);
+            const CPLErr added = CPLCreateFileInZip(zip.get(), file.filename().u8string().c_str(), nullptr);
+            CPLPopErrorHandler();
+            if (added != CE_None)
+                throw std::runtime_error("cannot add " + file_utf8 + " to " + part + ": " + last_error());
+            for (std::size_t got; (got = VSIFReadL(buf.data(), 1, buf.size(), in.get())) > 0;)
+                if (CPLWriteFileInZip(zip.get(), buf.data(), int(got)) != CE_None)
+                    throw std::runtime_error("cannot write " + part + ": " + last_error());
+            if (CPLCloseFileInZip(zip.get()) != CE_None)
+                throw std::runtime_error("cannot write " + part + ": " + last_error());
+        }
+        // Closing writes the archive's directory.
+        if (CPLCloseZip(zip.release()) != CE_None)
+            throw std::runtime_error("cannot write " + part + ": " + last_error());
+    };
+    try {
+        write_part();
+    } catch (...) {
+        VSIUnlink(part.c_str());
+        throw;
+    }
+    // The whole archive or none: a later run that finds the name finds it complete.
+    if (VSIRename(part.c_str(), zip_path.c_str()) != 0) {
+        VSIUnlink(part.c_str());
+        throw std::runtime_error("cannot rename " + part + " to " + zip_path);
+    }
+}
+
+void write_cadastre_archive(const std::string& zip_path, std::int64_t count, const CadastreModel& model)
+{
+    namespace fs = std::filesystem;
+    const fs::path zip = fs::u8path(zip_path);
+    fs::path folder = zip;
+    folder += ".set";
+    std::error_code ec;
+    fs::remove_all(folder, ec);  // left by a run that was cut short
+    fs::create_directories(folder);
+    fs::path shp = folder / zip.filename();
+    shp.replace_extension(".shp");
+    try {
+        write_cadastre(shp.u8string(), count, model);
+        zip_shapefile_set(shp.u8string(), zip_path);
+    } catch (...) {
+        fs::remove_all(folder, ec);
+        throw;
+    }
+    fs::remove_all(folder, ec);
 }
 
 }  // namespace navrik::gen
