@@ -238,7 +238,8 @@ void zip_shapefile_set(const std::string& shp_path, const std::string& zip_path)
     }
 }
 
-void write_cadastre_archive(const std::string& zip_path, std::int64_t count, const CadastreModel& model)
+void write_cadastre_archive(const std::string& zip_path, std::int64_t count, const CadastreModel& model,
+                            const std::string& member_stem)
 {
     namespace fs = std::filesystem;
     const fs::path zip = fs::u8path(zip_path);
@@ -247,7 +248,7 @@ void write_cadastre_archive(const std::string& zip_path, std::int64_t count, con
     std::error_code ec;
     fs::remove_all(folder, ec);  // left by a run that was cut short
     fs::create_directories(folder);
-    fs::path shp = folder / zip.filename();
+    fs::path shp = folder / (member_stem.empty() ? zip.filename() : fs::u8path(member_stem));
     shp.replace_extension(".shp");
     try {
         write_cadastre(shp.u8string(), count, model);

@@ -21,8 +21,10 @@ void write_cadastre(const std::string& shp_path, std::int64_t count, std::uint64
 // out. The archive appears whole or not at all. Throws std::runtime_error.
 void zip_shapefile_set(const std::string& shp_path, const std::string& zip_path);
 
-// The map written as a set named after the archive (예제.zip holds 예제.shp, ...)
-// in a folder beside it, zipped, the folder removed. Throws std::runtime_error.
-void write_cadastre_archive(const std::string& zip_path, std::int64_t count, const CadastreModel& model);
+// The map written as a set named `member_stem` (else after the archive: 예제.zip holds
+// 예제.shp, ...) in a folder beside it, zipped, the folder removed. Throws
+// std::runtime_error.
+void write_cadastre_archive(const std::string& zip_path, std::int64_t count, const CadastreModel& model,
+                            const std::string& member_stem = {});
 
 }  // namespace navrik::gen

@@ -81,16 +81,22 @@ int main(int argc, char** argv)
     try {
         const auto start = std::chrono::steady_clock::now();
         navrik::gen::ModelLayout layout;
+        std::string member_stem;
         if (district) {
             const navrik::gen::SampleDistrict place =
                 navrik::gen::read_sample_district(*district, *codes_path, *extents_path);
             layout = navrik::gen::sample_layout(place, count);
+            // The portal's own member names: ASCII, so that every unzip tool shows them
+            // (a Hangul name in a ZIP is read as CP437 by some).
+            char stem[32];
+            std::snprintf(stem, sizeof stem, "LSMD_CONT_LDREG_%05d", place.code);
+            member_stem = stem;
             std::fprintf(stderr, "made-up parcels in %s (%05d), %zu villages\n", place.name_utf8.c_str(),
                          place.code, layout.village_codes.size());
         }
         const navrik::gen::CadastreModel model(static_cast<unsigned long long>(seed), layout);
         if (zip)
-            navrik::gen::write_cadastre_archive(out, count, model);
+            navrik::gen::write_cadastre_archive(out, count, model, member_stem);
         else
             navrik::gen::write_cadastre(out, count, model);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

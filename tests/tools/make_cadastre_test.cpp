@@ -40,6 +40,8 @@ const QString kResources = QStringLiteral(NAVRIK_SOURCE_DIR "/resources");
 const QString kCodes = kResources + QStringLiteral("/legal-dong-codes.tsv");
 const QString kExtents = kResources + QStringLiteral("/sigungu-extents.tsv");
 const QString kStem = QStringLiteral("예제_가상지적도_가평군");
+// The portal names the set inside after the district code, in ASCII.
+const QString kMember = QStringLiteral("LSMD_CONT_LDREG_41820");
 constexpr int kGapyeong = 41820;
 constexpr int kCount = 2500;  // three villages, the third half full
 
@@ -99,7 +101,7 @@ protected:
 
     static QString entry(const char* suffix)
     {
-        return QStringLiteral("/vsizip/") + zip_ + u'/' + kStem + QLatin1String(suffix);
+        return QStringLiteral("/vsizip/") + zip_ + u'/' + kMember + QLatin1String(suffix);
     }
 
     static QTemporaryDir* dir_;
@@ -116,7 +118,7 @@ TEST_F(SampleDistrict, ArchiveHoldsTheSetAloneAndNothingIsLeftBeside)
     for (char** n = names; n && *n; ++n)
         entries.insert(QString::fromUtf8(*n));
     CSLDestroy(names);
-    const std::set<QString> expected = {kStem + ".dbf", kStem + ".prj", kStem + ".shp", kStem + ".shx"};
+    const std::set<QString> expected = {kMember + ".dbf", kMember + ".prj", kMember + ".shp", kMember + ".shx"};
     EXPECT_EQ(entries, expected);
     // The set was written beside the archive to be zipped: neither it nor a partial
     // archive stays.
