@@ -187,6 +187,23 @@ GeoBox ParcelIndex::entry_box(std::size_t entry, std::size_t level) const
     return GeoBox{b[0], b[1], b[2], b[3]};
 }
 
+GeoBox ParcelIndex::box_of(qsizetype position) const
+{
+    if (position < 0 || quint64(position) >= quint64(std::numeric_limits<std::uint32_t>::max()))
+        return {};
+    std::size_t slot = std::size_t(position);
+    if (!slot_position_.empty()) {
+        const auto it = std::lower_bound(slot_position_.begin(), slot_position_.end(), std::uint32_t(position));
+        if (it == slot_position_.end() || *it != std::uint32_t(position))
+            return {};
+        slot = std::size_t(it - slot_position_.begin());
+    }
+    if (slot >= leaf_count_)
+        return {};
+    const float* b = &boxes_[4 * slot];
+    return GeoBox{b[0], b[1], b[2], b[3]};
+}
+
 qsizetype ParcelIndex::position_of_leaf(std::size_t entry) const
 {
     const std::uint32_t slot = refs_[entry];

@@ -30,6 +30,10 @@ public:
     // The box of every indexed parcel.
     GeoBox extent() const;
 
+    // The stored box of the parcel at `position` (rounded outward to floats), empty for
+    // a parcel the index left out.
+    GeoBox box_of(qsizetype position) const;
+
     // Every parcel whose box meets `box`, in index order.
     Positions query(const GeoBox& box) const;
 
