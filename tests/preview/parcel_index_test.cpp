@@ -81,6 +81,40 @@ TEST(ParcelIndex, FindsWhatAScanFinds)
     EXPECT_TRUE(index.query(GeoBox{0, 0, 1, 1}).empty());
 }
 
+// A parcel's own stored box, found by its position also when parcels without a box
+// shift the slots: it holds the parcel's exact box, within a float step.
+TEST(ParcelIndex, BoxOfAParcelByItsPosition)
+{
+    for (const bool with_bad : {false, true}) {
+        SCOPED_TRACE(with_bad);
+        std::vector<FeatureItem> list;
+        for (int i = 0; i < 3000; ++i) {
+            if (with_bad && i % 997 == 5)
+                list.push_back(FeatureItem{"bad", "bad", QByteArray::fromHex("0103000000")});
+            else
+                list.push_back(parcel(QString::number(i), test::square_deg(127 + (i % 60) * 0.001, 37 + (i / 60) * 0.001,
+                                                                           0.0002 + (i % 7) * 0.0001)));
+        }
+        const FeatureItems items(list);
+        const ParcelIndex index(items);
+        for (qsizetype p = 0; p < qsizetype(items.size()); ++p) {
+            const GeoBox exact = wkb_bounds(items.geometry(p));
+            const GeoBox stored = index.box_of(p);
+            if (exact.empty()) {
+                EXPECT_TRUE(stored.empty()) << p;
+                continue;
+            }
+            EXPECT_LE(stored.min_x, exact.min_x) << p;
+            EXPECT_LE(stored.min_y, exact.min_y) << p;
+            EXPECT_GE(stored.max_x, exact.max_x) << p;
+            EXPECT_GE(stored.max_y, exact.max_y) << p;
+            EXPECT_NEAR(stored.width(), exact.width(), 2e-5) << p;
+        }
+        EXPECT_TRUE(index.box_of(-1).empty());
+        EXPECT_TRUE(index.box_of(qsizetype(items.size())).empty());
+    }
+}
+
 TEST(ParcelIndex, KeepsAtMost32BytesAParcel)
 {
     const FeatureItems items = scattered(50000, 3);
