@@ -3,8 +3,11 @@
 #include "app/paper_text.h"
 #include "preview/parcel_preview.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEngine>
@@ -20,12 +23,15 @@ const QColor PreviewMapView::BACKGROUND(0xff, 0xff, 0xff);
 const QColor PreviewMapView::BLOB(0xd6, 0xd6, 0xd6);
 const QColor PreviewMapView::NEIGHBOUR(0x9e, 0x9e, 0x9e);
 const QColor PreviewMapView::NEIGHBOUR_TEXT(0x61, 0x61, 0x61);
+const QColor PreviewMapView::FOUND(0x2e, 0x8b, 0x3a);
+const QColor PreviewMapView::FOUND_TEXT(0x1b, 0x5e, 0x20);
 const QColor PreviewMapView::SELECTED(0x1e, 0x6f, 0xd9);
 const QColor PreviewMapView::CURRENT(0xe6, 0x51, 0x00);
 const QColor PreviewMapView::CURRENT_FILL(0xe6, 0x51, 0x00, 0x38);
 const QColor PreviewMapView::WAYPOINT(0xc2, 0x18, 0x5b);
 const QColor PreviewMapView::WAYPOINT_TEXT(0x88, 0x0e, 0x4f);
 const QColor PreviewMapView::REFUSAL(0xc6, 0x28, 0x28);
+const QColor PreviewMapView::BAND(0x1e, 0x6f, 0xd9);
 
 namespace {
 
@@ -33,6 +39,7 @@ namespace {
 constexpr double kFitShare = 0.22;
 constexpr double kWheelStep = 1.25;  // one notch of the wheel
 constexpr double kKeyPan = 60.0;     // pixels per arrow key
+constexpr double kWholeMargin = 12.0;  // pixels around the whole map
 
 QPolygonF polygon(const ScreenRing& ring)
 {
@@ -81,6 +88,7 @@ PreviewMapView::PreviewMapView(ParcelPreview& preview, QWidget* parent) : QWidge
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(240, 180);
     setCursor(Qt::OpenHandCursor);
+    setMouseTracking(true);  // the cursor line follows the mouse without a button
 }
 
 QSize PreviewMapView::sizeHint() const
@@ -93,12 +101,83 @@ void PreviewMapView::fit_current()
     view_.set_viewport(size());
     if (preview_.showing() && !preview_.box().empty())
         view_.fit(preview_.box(), std::min(width(), height()) * kFitShare);
+    view_changed();
+}
+
+void PreviewMapView::fit_whole_map()
+{
+    if (preview_.items().empty())
+        return;
+    map_shown_ = true;
+    if (!isVisible()) {
+        fit_pending_ = Fit::Whole;
+        return;
+    }
+    view_.set_viewport(size());
+    view_.fit(preview_.index().extent(), kWholeMargin);
+    view_changed();
+}
+
+void PreviewMapView::fit(Fit what)
+{
+    fit_pending_ = Fit::None;
+    if (what == Fit::Whole)
+        fit_whole_map();
+    else if (what == Fit::Current)
+        fit_current();
+}
+
+void PreviewMapView::scene_changed()
+{
+    scene_stale_ = true;
     update();
+}
+
+void PreviewMapView::view_changed()
+{
+    scene_changed();
+    if (cursor_)
+        Q_EMIT cursor_changed();
+}
+
+void PreviewMapView::hide_map()
+{
+    map_shown_ = false;
+    if (fit_pending_ == Fit::Whole)
+        fit_pending_ = Fit::None;
+    view_changed();
+}
+
+bool PreviewMapView::drawing_map() const
+{
+    return preview_.showing() || map_shown_;
+}
+
+std::optional<XY> PreviewMapView::cursor_lon_lat() const
+{
+    if (!cursor_ || !drawing_map())
+        return std::nullopt;
+    return view_.to_lon_lat(*cursor_);
+}
+
+std::optional<QRectF> PreviewMapView::rubber_band() const
+{
+    if (!band_ || !press_at_ || !band_to_)
+        return std::nullopt;
+    return QRectF(*press_at_, *band_to_).normalized();
+}
+
+qsizetype PreviewMapView::parcel_under(QPointF at)
+{
+    if (!drawing_map())
+        return -1;
+    const XY p = view_.to_lon_lat(at);
+    return preview_.parcel_at(p.x, p.y);
 }
 
 void PreviewMapView::parcel_changed()
 {
-    fit_pending_ = !isVisible();
+    fit_pending_ = isVisible() ? Fit::None : Fit::Current;
     fit_current();
     corners_changed();
 }
@@ -106,17 +185,16 @@ void PreviewMapView::parcel_changed()
 void PreviewMapView::corners_changed()
 {
     setAccessibleDescription(preview_.corner_description());
-    update();
+    scene_changed();
 }
 
 void PreviewMapView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     view_.set_viewport(size());
-    if (fit_pending_ && isVisible()) {
-        fit_pending_ = false;
-        fit_current();
-    }
+    if (fit_pending_ != Fit::None && isVisible())
+        fit(fit_pending_);
+    view_changed();
 }
 
 void PreviewMapView::paintEvent(QPaintEvent*)
@@ -124,20 +202,39 @@ void PreviewMapView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), BACKGROUND);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (fit_pending_) {
-        fit_pending_ = false;
-        fit_current();
-    }
+    if (fit_pending_ != Fit::None)
+        fit(fit_pending_);
     view_.set_viewport(size());
 
+    // The frame is built only when what it shows changed: the rubber band and other
+    // repaints reuse it, so dragging the band over the whole map stays as quick as one paint.
     const QFont label_font = preview_label_font(font());
-    scene_ = build_scene(preview_, view_, preview_scene_text(label_font, font(), this));
+    if (scene_stale_ || scene_size_ != size()) {
+        if (drawing_map()) {
+            scene_ = build_scene(preview_, view_, preview_scene_text(label_font, font(), this));
+        } else {
+            // Nothing asked for yet (a new map, an emptied list): no index is built for it.
+            scene_ = PreviewScene{};
+            scene_.scale = scale_bar(view_.metres_per_pixel(), std::min(120.0, width() / 3.0));
+            scene_.scale_at = QPointF(12, height() - 12);
+            scene_.north_at = QPointF(width() - 20, 12);
+        }
+        scene_stale_ = false;
+        scene_size_ = size();
+    }
     ++frames_;
     paint_preview_scene(painter, scene_, label_font, font());
-    if (!preview_.showing())
+    if (!drawing_map())
         paint_banner(painter, preview_.note(), NEIGHBOUR_TEXT);
     else if (!preview_.corner_refusal().isEmpty())
         paint_banner(painter, preview_.corner_refusal(), REFUSAL);
+    if (const std::optional<QRectF> band = rubber_band()) {
+        QColor fill = BAND;
+        fill.setAlpha(0x30);
+        painter.setPen(pen(BAND, 1.0, Qt::DashLine));
+        painter.setBrush(fill);
+        painter.drawRect(*band);
+    }
 }
 
 namespace {
@@ -211,6 +308,20 @@ void paint_preview_scene(QPainter& painter, const PreviewScene& scene, const QFo
     painter.setPen(pen(PreviewMapView::NEIGHBOUR, 1.0));
     for (const ScreenRing& ring : scene.neighbours)
         painter.drawPolyline(polygon(ring));
+    // Found and selected parcels too small for their rings still show, as marks.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PreviewMapView::FOUND);
+    for (const QRectF& mark : scene.found_marks)
+        painter.drawRect(mark);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen(PreviewMapView::FOUND, 2.0));
+    for (const ScreenRing& ring : scene.found)
+        painter.drawPolyline(polygon(ring));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PreviewMapView::SELECTED);
+    for (const QRectF& mark : scene.selected_marks)
+        painter.drawRect(mark);
+    painter.setBrush(Qt::NoBrush);
     painter.setPen(pen(PreviewMapView::SELECTED, 2.0));
     for (const ScreenRing& ring : scene.selected)
         painter.drawPolyline(polygon(ring));
@@ -249,7 +360,9 @@ void paint_preview_scene(QPainter& painter, const PreviewScene& scene, const QFo
     painter.setFont(label_font);
     for (const SceneLabel& label : scene.labels)
         halo_text(painter, label.rect, label.text,
-                  label.selected ? PreviewMapView::SELECTED : PreviewMapView::NEIGHBOUR_TEXT, Qt::AlignHCenter);
+                  label.selected ? PreviewMapView::SELECTED
+                                 : (label.found ? PreviewMapView::FOUND_TEXT : PreviewMapView::NEIGHBOUR_TEXT),
+                  Qt::AlignHCenter);
 
     painter.setFont(waypoint_font);
     for (const SceneWaypoint& w : scene.waypoints) {
@@ -288,7 +401,7 @@ void PreviewMapView::wheelEvent(QWheelEvent* event)
     const double notches = event->angleDelta().y() / 120.0;
     if (notches != 0) {
         view_.zoom_about(event->position(), std::pow(kWheelStep, notches));
-        update();
+        view_changed();
     }
     event->accept();
 }
@@ -296,36 +409,125 @@ void PreviewMapView::wheelEvent(QWheelEvent* event)
 void PreviewMapView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        drag_from_ = event->position();
-        setCursor(Qt::ClosedHandCursor);
+        press_at_ = event->position();
+        band_ = event->modifiers() & Qt::ShiftModifier;
+        band_to_.reset();
+        drag_from_.reset();
+        if (!band_)
+            setCursor(Qt::ClosedHandCursor);
     }
     event->accept();
 }
 
 void PreviewMapView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (drag_from_ && (event->buttons() & Qt::LeftButton)) {
-        view_.pan_by(event->position() - *drag_from_);
-        drag_from_ = event->position();
-        update();
+    cursor_ = event->position();
+    if (press_at_ && (event->buttons() & Qt::LeftButton)) {
+        if (band_) {
+            band_to_ = event->position();
+            update();  // the band only: the frame stays as built
+        } else {
+            // A press that moves a few pixels is still a click; past that it pans, from
+            // where the button went down so the map stays under the pointer.
+            if (!drag_from_ && (event->position() - *press_at_).manhattanLength() >= QApplication::startDragDistance())
+                drag_from_ = *press_at_;
+            if (drag_from_) {
+                view_.pan_by(event->position() - *drag_from_);
+                drag_from_ = event->position();
+                scene_changed();
+            }
+        }
     }
+    Q_EMIT cursor_changed();
     event->accept();
 }
 
 void PreviewMapView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        drag_from_.reset();
-        setCursor(Qt::OpenHandCursor);
+    if (event->button() != Qt::LeftButton || !press_at_) {
+        event->accept();
+        return;
+    }
+    const QPointF pressed = *press_at_;
+    const bool was_band = band_, was_drag = drag_from_.has_value();
+    const std::optional<QRectF> band = rubber_band();
+    press_at_.reset();
+    drag_from_.reset();
+    band_to_.reset();
+    band_ = false;
+    setCursor(Qt::OpenHandCursor);
+    if (was_band) {
+        update();
+        if (band && drawing_map()) {
+            GeoBox box;
+            const XY a = view_.to_lon_lat(band->topLeft()), b = view_.to_lon_lat(band->bottomRight());
+            box.add(a.x, a.y);
+            box.add(b.x, b.y);
+            Q_EMIT add_requested(preview_.parcels_meeting(box));
+        }
+    } else if (!was_drag) {
+        const qsizetype position = parcel_under(pressed);
+        if (position >= 0) {
+            if (event->modifiers() & Qt::ControlModifier)
+                Q_EMIT toggle_requested(position);
+            else
+                Q_EMIT current_requested(position);
+        }
     }
     event->accept();
+}
+
+void PreviewMapView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    cursor_.reset();
+    Q_EMIT cursor_changed();
 }
 
 void PreviewMapView::keyPressEvent(QKeyEvent* event)
 {
     const QPointF middle(width() / 2.0, height() / 2.0);
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Home: fit_current(); break;
+    case Qt::Key_Escape:
+        if (!band_) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        // The band goes; the button is still down, but its release now changes nothing.
+        press_at_.reset();
+        band_to_.reset();
+        band_ = false;
+        update();
+        event->accept();
+        return;
+    case Qt::Key_Space:
+        if (preview_.showing())
+            Q_EMIT toggle_requested(preview_.current());
+        event->accept();
+        return;
+    case Qt::Key_Menu: {
+        QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu_event);
+        event->accept();
+        return;
+    }
+    case Qt::Key_F10:
+        if (event->modifiers() == Qt::ShiftModifier) {
+            QContextMenuEvent menu_event(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+            contextMenuEvent(&menu_event);
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    case Qt::Key_Home:
+        if (ctrl)
+            fit_whole_map();
+        else
+            fit_current();
+        event->accept();
+        return;
     case Qt::Key_Plus:
     case Qt::Key_Equal: view_.zoom_about(middle, kWheelStep); break;
     case Qt::Key_Minus: view_.zoom_about(middle, 1 / kWheelStep); break;
@@ -335,8 +537,45 @@ void PreviewMapView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: view_.pan_by(QPointF(0, -kKeyPan)); break;
     default: QWidget::keyPressEvent(event); return;
     }
-    update();
+    view_changed();
     event->accept();
+}
+
+void PreviewMapView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const qsizetype position = parcel_under(event->pos());
+        if (position >= 0)
+            show_parcel_menu(position, event->globalPos());
+        return;
+    }
+    // From the keyboard: the current parcel's menu, at its middle when it is in view.
+    if (!preview_.showing())
+        return;
+    const GeoBox& box = preview_.box();
+    QPointF at = view_.to_screen(box.centre_x(), box.centre_y());
+    if (!rect().contains(at.toPoint()))
+        at = QPointF(width() / 2.0, height() / 2.0);
+    show_parcel_menu(preview_.current(), mapToGlobal(at.toPoint()));
+}
+
+void PreviewMapView::show_parcel_menu(qsizetype position, const QPoint& global)
+{
+    if (menu_ && menu_->isVisible())
+        return;
+    // popup, not exec, as the lists' menus: the event loop goes on meanwhile.
+    auto* menu = new QMenu(this);
+    menu_ = menu;
+    menu->setObjectName(QStringLiteral("map_menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* toggle = menu->addAction(preview_.is_selected(position) ? QStringLiteral("선택에서 제거")
+                                                                     : QStringLiteral("선택에 추가"));
+    connect(toggle, &QAction::triggered, this, [this, position] { Q_EMIT toggle_requested(position); });
+    QAction* go = menu->addAction(QStringLiteral("이 필지로 이동"));
+    connect(go, &QAction::triggered, this, [this, position] { Q_EMIT current_requested(position); });
+    menu->popup(global);
+    menu->setActiveAction(toggle);
 }
 
 }  // namespace navrik
