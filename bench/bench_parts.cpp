@@ -183,12 +183,7 @@ private:
 };
 
 // The load as the window's load_cadastral makes it, without the window.
-struct CoreLoad {
-    std::optional<CadastralLayer> layer;
-    FeatureItems items;
-    Positions found;
-    QString status;
-};
+}  // namespace
 
 bool core_load(const QString& path, CoreLoad& out)
 {
@@ -213,6 +208,8 @@ bool core_load(const QString& path, CoreLoad& out)
     out.status = QStringLiteral("로드 완료: %1건 | CRS: %2").arg(out.items.size()).arg(out.layer->crs_text());
     return true;
 }
+
+namespace {
 
 int row_count(App& app)
 {

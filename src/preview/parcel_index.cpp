@@ -252,19 +252,28 @@ Positions ParcelIndex::query(const GeoBox& box) const
     return found;
 }
 
-void ParcelIndex::query_detail(const GeoBox& box, double min_width, double min_height,
-                               Positions& parcels, std::vector<GeoBox>& blobs) const
+bool ParcelIndex::query_detail(const GeoBox& box, double min_width, double min_height, Positions& parcels,
+                               std::vector<GeoBox>& blobs, std::size_t max_parcels, std::size_t max_blobs) const
 {
+    const std::size_t first_parcel = parcels.size(), first_blob = blobs.size();
+    bool complete = true;
     walk(box, [&](std::size_t entry, std::size_t level) {
+        // Past a limit the rest of the walk only empties its stack.
+        if (!complete)
+            return false;
         const GeoBox b = entry_box(entry, level);
         if (b.width() < min_width && b.height() < min_height) {
             blobs.push_back(b);
+            complete = blobs.size() - first_blob <= max_blobs;
             return false;
         }
-        if (level == 0)
+        if (level == 0) {
             parcels.push_back(position_of_leaf(entry));
+            complete = parcels.size() - first_parcel <= max_parcels;
+        }
         return true;
     });
+    return complete;
 }
 
 }  // namespace navrik

@@ -40,9 +40,12 @@ public:
     // The same walk with a level of detail: a parcel, or a whole node, whose box is
     // narrower than `min_width` and lower than `min_height` is handed out as one box in
     // `blobs` instead of its parcels, so a view of the whole map stays cheap. `parcels`
-    // and `blobs` are appended to.
-    void query_detail(const GeoBox& box, double min_width, double min_height, Positions& parcels,
-                      std::vector<GeoBox>& blobs) const;
+    // and `blobs` are appended to. The walk stops once more than `max_parcels` parcels
+    // or `max_blobs` blobs are handed out, and then returns false (the caller asks
+    // again with larger sizes).
+    bool query_detail(const GeoBox& box, double min_width, double min_height, Positions& parcels,
+                      std::vector<GeoBox>& blobs, std::size_t max_parcels = SIZE_MAX,
+                      std::size_t max_blobs = SIZE_MAX) const;
 
 private:
     GeoBox entry_box(std::size_t entry, std::size_t level) const;

@@ -166,7 +166,7 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
         return scene;
 
     // Parcels in view: in detail down to a few pixels, smaller ones (and whole nodes of
-    // them) as blobs; when even so there are too many, the blob size grows.
+    // them) as blobs; when even so there are too many of either, the blob size grows.
     const ParcelIndex& index = preview.index();
     const GeoBox visible = view.visible_box();
     Positions parcels;
@@ -177,8 +177,12 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
         std::vector<GeoBox> blobs;
         deg_x = pixels * view.metres_per_pixel() / view.metres_per_degree_lon();
         deg_y = pixels * view.metres_per_pixel() / view.metres_per_degree_lat();
-        index.query_detail(visible, deg_x, deg_y, parcels, blobs);
-        if (parcels.size() <= limits.max_detailed || pixels > 1000) {
+        // Stopped early when over a limit, so a view of millions of parcels costs only
+        // what fits in a frame, at every blob size it tries.
+        const bool last = pixels > 1000;
+        const bool within = index.query_detail(visible, deg_x, deg_y, parcels, blobs,
+                                               last ? SIZE_MAX : limits.max_detailed, last ? SIZE_MAX : limits.max_blobs);
+        if (within || last) {
             scene.blobs.reserve(blobs.size());
             for (const GeoBox& b : blobs) {
                 QRectF r = screen_rect(view, b);

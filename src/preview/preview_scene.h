@@ -68,6 +68,7 @@ struct SceneText {
 struct SceneLimits {
     double detail_pixels = 6.0;      // a parcel narrower and lower than this is a blob
     std::size_t max_detailed = 6000; // beyond this, the blob size grows
+    std::size_t max_blobs = 40000;   // and beyond this too (a province is millions of sub-pixel parcels)
     std::size_t max_labels = 400;
     double waypoint_radius = 4.0;
     double waypoint_pixels = 30.0;  // a smaller parcel shows a locator instead of dots

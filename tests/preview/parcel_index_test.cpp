@@ -161,6 +161,44 @@ TEST(ParcelIndex, DetailGivesEveryParcelOnceAsItselfOrInsideABlob)
     }
 }
 
+// A walk past its limits says so; one within them gives what an unlimited one gives.
+TEST(ParcelIndex, DetailStopsPastItsLimits)
+{
+    const FeatureItems items = scattered(20000, 5);
+    const ParcelIndex index(items);
+    const GeoBox view{126.9, 37.45, 127.1, 37.6};
+    Positions all_parcels;
+    std::vector<GeoBox> all_blobs;
+    EXPECT_TRUE(index.query_detail(view, 0.003, 0.003, all_parcels, all_blobs));
+    ASSERT_GT(all_parcels.size(), 10u);
+    ASSERT_GT(all_blobs.size(), 10u);
+    const struct {
+        std::size_t max_parcels, max_blobs;
+        bool complete;
+    } cases[] = {
+        {all_parcels.size(), all_blobs.size(), true},
+        {all_parcels.size() - 1, SIZE_MAX, false},
+        {SIZE_MAX, all_blobs.size() - 1, false},
+        {5, 5, false},
+    };
+    for (const auto& k : cases) {
+        Positions parcels;
+        std::vector<GeoBox> blobs;
+        EXPECT_EQ(index.query_detail(view, 0.003, 0.003, parcels, blobs, k.max_parcels, k.max_blobs), k.complete);
+        if (k.complete) {
+            EXPECT_EQ(parcels, all_parcels);
+            EXPECT_EQ(blobs.size(), all_blobs.size());
+        } else {
+            // It stops at the first item past a limit.
+            const auto at_most_one_past = [](std::size_t got, std::size_t limit) {
+                return limit == SIZE_MAX || got <= limit + 1;
+            };
+            EXPECT_TRUE(at_most_one_past(parcels.size(), k.max_parcels));
+            EXPECT_TRUE(at_most_one_past(blobs.size(), k.max_blobs));
+        }
+    }
+}
+
 TEST(ParcelIndex, SmallAndEmptyLists)
 {
     EXPECT_TRUE(ParcelIndex(FeatureItems()).empty());

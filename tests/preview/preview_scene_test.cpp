@@ -372,6 +372,26 @@ TEST(PreviewScene, TheWholeMapWithNothingCurrent)
     }
 }
 
+// Too many blobs for a frame: they grow instead, and still cover every parcel.
+TEST(PreviewScene, BlobsGrowPastTheirLimit)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(200, 200, 127.0, 37.0, 0.0003), {});
+    SceneLimits limits;
+    limits.max_blobs = 600;
+    const ViewTransform view = view_of(preview.index().extent(), QSizeF(1200, 900));
+    const PreviewScene free = build_scene(preview, view, fixed_font());
+    const PreviewScene held = build_scene(preview, view, fixed_font(), limits);
+    EXPECT_GT(free.blobs.size(), limits.max_blobs);
+    EXPECT_LE(held.blobs.size(), limits.max_blobs);
+    for (qsizetype p = 0; p < 40000; p += 13) {
+        const GeoBox b = wkb_bounds(preview.items().geometry(p));
+        const QPointF at = view.to_screen(b.centre_x(), b.centre_y());
+        EXPECT_TRUE(std::any_of(held.blobs.begin(), held.blobs.end(), [&](const QRectF& r) { return r.contains(at); }))
+            << p;
+    }
+}
+
 TEST(ParcelPreview, CornersFollowTheOptionsAsTheSaveReadsThem)
 {
     // A square with a point in the middle of its south side.
