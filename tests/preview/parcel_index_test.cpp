@@ -1,6 +1,8 @@
 // The packed R-tree against a plain scan of every parcel's box.
 
 #include "preview/parcel_index.h"
+
+#include "cadastral/load_threads.h"
 #include "preview/parcel_shape.h"
 #include "preview_items.h"
 
@@ -112,6 +114,58 @@ TEST(ParcelIndex, BoxOfAParcelByItsPosition)
         }
         EXPECT_TRUE(index.box_of(-1).empty());
         EXPECT_TRUE(index.box_of(qsizetype(items.size())).empty());
+    }
+}
+
+// A square's polygon as 2D little-endian WKB, made by hand: GDAL would take longer
+// than the index for a list this long.
+QByteArray square_wkb(double x, double y, double size)
+{
+    QByteArray wkb;
+    const auto u32 = [&](std::uint32_t v) { wkb.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto f64 = [&](double v) { wkb.append(reinterpret_cast<const char*>(&v), 8); };
+    wkb.append(char(1));
+    u32(3);
+    u32(1);
+    u32(5);
+    for (const auto& [px, py] : {std::pair{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}}) {
+        f64(px);
+        f64(py);
+    }
+    return wkb;
+}
+
+// A list long enough to be built on several threads, parcels without a box among
+// them: the same parcels, boxes and answers as a scan.
+TEST(ParcelIndex, BuiltOnThreadsAsOnOne)
+{
+    std::vector<FeatureItem> list;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> lon(126.5, 127.5), lat(37.0, 38.0), size(0.00001, 0.002);
+    for (int i = 0; i < 150000; ++i) {
+        if (i % 4999 == 17)
+            list.push_back(FeatureItem{"bad", "bad", QByteArray::fromHex("0103000000")});
+        else
+            list.push_back(FeatureItem{"p", "p", square_wkb(lon(random), lat(random), size(random))});
+    }
+    const FeatureItems items(list);
+    set_load_threads(4);
+    const ParcelIndex threaded(items);
+    set_load_threads(1);
+    const ParcelIndex single(items);
+    set_load_threads(0);
+    EXPECT_EQ(threaded.size(), items.size() - 31);
+    EXPECT_EQ(threaded.memory_bytes(), single.memory_bytes());
+    for (qsizetype p = 0; p < qsizetype(items.size()); p += 7) {
+        const GeoBox a = threaded.box_of(p), b = single.box_of(p);
+        EXPECT_TRUE(a.empty() == b.empty() && (a.empty() || (a.min_x == b.min_x && a.max_y == b.max_y))) << p;
+    }
+    std::uniform_real_distribution<double> span(0, 0.05);
+    for (int q = 0; q < 20; ++q) {
+        const double x = lon(random), y = lat(random);
+        const GeoBox box{x, y, x + span(random), y + span(random)};
+        expect_same_as_scan(items, threaded.query(box), box);
+        EXPECT_EQ(threaded.query(box), single.query(box));
     }
 }
 
