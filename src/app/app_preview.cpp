@@ -72,6 +72,8 @@ PreviewWindow* App::_preview_window()
         preview_->set_found(left_model_->rows());
         preview_->set_corner_options(corner_angle_var.get(), corners_only_var.get());
         connect(preview_->map(), &PreviewMapView::toggle_requested, this, &App::_map_toggle);
+        // A parcel picked on the map comes from no list: emptying a list leaves it shown.
+        connect(preview_->map(), &PreviewMapView::current_requested, this, [this] { preview_source_ = nullptr; });
         connect(preview_->map(), &PreviewMapView::add_requested, this, &App::_map_add);
     }
     return preview_;

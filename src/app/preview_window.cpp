@@ -30,7 +30,7 @@ QLabel* text_label(QWidget* parent, const char* name)
 }
 
 // One entry of the legend: a swatch of the outline as the map draws it, and its name.
-void add_legend_entry(QHBoxLayout* row, QWidget* parent, const QColor& colour, double width, const QColor& fill,
+void add_legend_entry(QHBoxLayout* row, QWidget* parent, const QColor& colour, double width, const QBrush& fill,
                       const QString& text)
 {
     const int side = parent->fontMetrics().height();
@@ -61,9 +61,9 @@ QWidget* legend(QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    add_legend_entry(row, box, PreviewMapView::FOUND, 2.0, Qt::NoBrush, QStringLiteral("검색된 지번"));
-    add_legend_entry(row, box, PreviewMapView::SELECTED, 2.0, Qt::NoBrush, QStringLiteral("선택된 지번"));
-    add_legend_entry(row, box, PreviewMapView::CURRENT, 3.0, PreviewMapView::CURRENT_FILL, QStringLiteral("현재 필지"));
+    add_legend_entry(row, box, PreviewMapView::FOUND, 2.0, QBrush(Qt::NoBrush), QStringLiteral("검색된 지번"));
+    add_legend_entry(row, box, PreviewMapView::SELECTED, 2.0, QBrush(Qt::NoBrush), QStringLiteral("선택된 지번"));
+    add_legend_entry(row, box, PreviewMapView::CURRENT, 3.0, QBrush(PreviewMapView::CURRENT_FILL), QStringLiteral("현재 필지"));
     return box;
 }
 

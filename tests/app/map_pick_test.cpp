@@ -285,6 +285,13 @@ TEST_F(MapPick, ClickMakesCurrentCtrlClickTakesInAndOutAsTheButtonsDo)
     w.app->on_search();
     EXPECT_TRUE(window()->preview().is_found(2));
     EXPECT_FALSE(window()->preview().is_found(0));
+    // A parcel picked on the map belongs to no list: a search that empties the found
+    // list leaves it shown (one opened from that list would go).
+    click_at(middle(3));
+    w.app->search_var.set(QStringLiteral("999"));
+    w.app->on_search();
+    EXPECT_EQ(window()->preview().current(), 3);
+    EXPECT_FALSE(window()->preview().is_found(2));
 }
 
 TEST_F(MapPick, ShiftDragAddsWhatMeetsTheBandEscapeCancelsAPlainDragPans)
