@@ -95,10 +95,12 @@ struct Candidate {
 // Marks of one list's parcels that are in view but too small for rings (those are
 // exactly the ones the index hands out as blobs or inside blobs: a parcel's box lies
 // inside every node box above it). One mark a cell of the screen, so a million found
-// parcels on a whole-province view cost no more to paint than the screen has room for.
+// parcels on a whole-province view cost no more to paint than the screen has room for;
+// cells half as wide again as a mark, so a list found all over the map shows as a
+// texture over the land, not as a solid sheet hiding it.
 class MarkGrid {
 public:
-    static constexpr double kCell = 3.0;
+    static constexpr double kCell = 6.0;
 
     explicit MarkGrid(QSizeF screen)
         : columns_(int(screen.width() / kCell) + 1), rows_(int(screen.height() / kCell) + 1),

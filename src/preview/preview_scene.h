@@ -42,7 +42,8 @@ struct PreviewScene {
     std::vector<ScreenRing> found;          // rings of the found parcels not selected (not the current)
     std::vector<ScreenRing> selected;       // rings of the other parcels of the selection
     // Found and selected parcels in view too small to draw in detail: a square of at
-    // least `mark_pixels` around each, one a few pixels apart, so they show at every scale.
+    // least `mark_pixels` around each, at most one in a 6-pixel cell of the screen, so
+    // they show at every scale.
     std::vector<QRectF> found_marks;
     std::vector<QRectF> selected_marks;
     std::vector<ScreenRing> current_outer;  // the current parcel's exterior rings (filled)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace navrik {
@@ -347,17 +348,20 @@ TEST(PreviewScene, TheWholeMapWithNothingCurrent)
     EXPECT_FALSE(scene.blobs.empty());
     EXPECT_EQ(scene.selected_marks.size(), 3u);
     ASSERT_FALSE(scene.found_marks.empty());
-    // One mark a few pixels apart at most, so a long list costs what the screen holds.
+    // One mark in a 6-pixel cell at most, so a long list costs what the screen holds.
     EXPECT_LT(scene.found_marks.size(), found.size());
     const QRectF screen(0, 0, 600, 400);
+    std::set<std::pair<int, int>> cells;
     for (const QRectF& mark : scene.found_marks) {
         EXPECT_GE(mark.width(), 4.0);
         EXPECT_TRUE(screen.contains(mark.center()));
+        cells.insert({int(mark.center().x() / 6), int(mark.center().y() / 6)});
     }
+    EXPECT_EQ(cells.size(), scene.found_marks.size());
     // Every found parcel has a mark within a cell of it, and every mark stands on one.
     const auto near_mark = [&](QPointF at, const std::vector<QRectF>& marks) {
         return std::any_of(marks.begin(), marks.end(),
-                           [&](const QRectF& m) { return QLineF(m.center(), at).length() <= 4.5; });
+                           [&](const QRectF& m) { return QLineF(m.center(), at).length() <= 8.5; });
     };
     for (const qsizetype p : found) {
         if (p == 0 || p == 20100 || p == 39999)
