@@ -345,7 +345,7 @@ void add_map_parts(const RunOptions& o, const std::vector<long long>& sizes, Rep
         std::vector<ChildRun> runs;
         for (int r = 0; r < repeat; ++r)
             runs.push_back(logged("map " + name, child_args(o, {"map", map})));
-        add_map_rows(name, runs, report);
+        add_map_rows(name, runs, n == o.large, report);
     }
 }
 

@@ -259,7 +259,7 @@ Target limit_target(const std::string& what, double value, double limit, const s
 
 }  // namespace
 
-void add_map_rows(const std::string& name, const std::vector<ChildRun>& runs, Report& report)
+void add_map_rows(const std::string& name, const std::vector<ChildRun>& runs, bool large, Report& report)
 {
     const Measured opening_runs{"map: first opening on the whole map (index built, then a whole-map frame; core calls)", name,
                      true, runs};
@@ -293,10 +293,13 @@ void add_map_rows(const std::string& name, const std::vector<ChildRun>& runs, Re
                                 frame_what("whole", "median of 5"));
     const Measured at5000 = span("map: 1:5,000 frame (build_scene, 1280 x 800, 96 dpi)", "v5000_s", "v5000_max_s",
                                  frame_what("v5000", "median of 12 places, the parcel in the middle current"));
+    std::snprintf(buf, sizeof buf, "median of 12 places %.3f ms, the parcel in the middle current",
+                  value("v500_s") * 1000);
     const Measured at500 = span("map: 1:500 frame (build_scene, 1280 x 800, 96 dpi)", "v500_s", "v500_max_s",
-                                frame_what("v500", "median of 12 places, the parcel in the middle current"));
-    std::snprintf(buf, sizeof buf, "median of 2,000 points (half anywhere on the map, half in parcels), %.0f on a parcel",
-                  value("pick_hits"));
+                                frame_what("v500", buf));
+    std::snprintf(buf, sizeof buf,
+                  "median of 2,000 points (half anywhere on the map, half in parcels) %.3f ms, %.0f on a parcel",
+                  value("pick_median_s") * 1000, value("pick_hits"));
     const Measured pick = span("map: the parcel under a point (parcel_at)", "pick_median_s", "pick_max_s", buf);
     std::snprintf(buf, sizeof buf, "median of 24 (8 places, 3 times), on average %.0f parcels", value("rect_parcels"));
     const Measured rect =
@@ -305,7 +308,7 @@ void add_map_rows(const std::string& name, const std::vector<ChildRun>& runs, Re
         report.parts.push_back(*m);
 
     const bool ok = opening.ok();
-    if (name == "3M")
+    if (large)
         report.targets.push_back(limit_target(name + " map: first opening (index built)", opening.best_time(), 0.5, "s", ok));
     for (const auto& [what, key] : {std::pair{"whole-map frame", "whole_max_s"}, std::pair{"1:5,000 frame", "v5000_max_s"},
                                     std::pair{"1:500 frame", "v500_max_s"}})

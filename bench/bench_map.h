@@ -10,7 +10,8 @@
 
 namespace navrik::bench {
 
-// Rows and targets from the runs of `navrik_bench map` on the map named `name`.
-void add_map_rows(const std::string& name, const std::vector<ChildRun>& runs, Report& report);
+// Rows and targets from the runs of `navrik_bench map` on the map named `name`; the
+// first opening has its target on the large map only.
+void add_map_rows(const std::string& name, const std::vector<ChildRun>& runs, bool large, Report& report);
 
 }  // namespace navrik::bench
