@@ -614,10 +614,12 @@ int part_preview(const std::string& shp_path, const PartOptions&)
         zooms.push_back(seconds_since(start));
     }
 
-    // The whole map in one frame.
-    map->view().fit(window->preview().index().extent(), 0);
+    // The whole map in one frame, as Ctrl+Home shows it; each frame built anew (the
+    // widget keeps a frame until the view or what it shows changes).
+    map->fit_whole_map();
     std::vector<double> whole;
     for (int i = 0; i < 3; ++i) {
+        map->scene_changed();
         start = Clock::now();
         map->repaint();
         whole.push_back(seconds_since(start));

@@ -22,8 +22,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
