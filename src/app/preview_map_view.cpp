@@ -32,6 +32,7 @@ const QColor PreviewMapView::WAYPOINT(0xc2, 0x18, 0x5b);
 const QColor PreviewMapView::WAYPOINT_TEXT(0x88, 0x0e, 0x4f);
 const QColor PreviewMapView::REFUSAL(0xc6, 0x28, 0x28);
 const QColor PreviewMapView::BAND(0x1e, 0x6f, 0xd9);
+const QColor PreviewMapView::CROSSHAIR(0x21, 0x21, 0x21);
 
 namespace {
 
@@ -40,6 +41,8 @@ constexpr double kFitShare = 0.22;
 constexpr double kWheelStep = 1.25;  // one notch of the wheel
 constexpr double kKeyPan = 60.0;     // pixels per arrow key
 constexpr double kWholeMargin = 12.0;  // pixels around the whole map
+// The crosshair's arms start off its middle, so the line or the lot number under it shows.
+constexpr double kCrossGap = 4.0, kCrossArm = 11.0;
 
 QPolygonF polygon(const ScreenRing& ring)
 {
@@ -136,13 +139,14 @@ void PreviewMapView::scene_changed()
 void PreviewMapView::view_changed()
 {
     scene_changed();
-    if (cursor_)
+    if (cursor_ || crosshair_cursor_)
         Q_EMIT cursor_changed();
 }
 
 void PreviewMapView::hide_map()
 {
     map_shown_ = false;
+    key_band_from_.reset();
     if (fit_pending_ == Fit::Whole)
         fit_pending_ = Fit::None;
     view_changed();
@@ -155,16 +159,78 @@ bool PreviewMapView::drawing_map() const
 
 std::optional<XY> PreviewMapView::cursor_lon_lat() const
 {
-    if (!cursor_ || !drawing_map())
+    if (!drawing_map())
+        return std::nullopt;
+    if (crosshair_cursor_)
+        return view_.to_lon_lat(middle());
+    if (!cursor_)
         return std::nullopt;
     return view_.to_lon_lat(*cursor_);
 }
 
 std::optional<QRectF> PreviewMapView::rubber_band() const
 {
+    // The keyboard's band is held by its place on the map, so it stays with the land
+    // while the view pans and zooms under the crosshair.
+    if (key_band_from_)
+        return QRectF(view_.to_screen(*key_band_from_), middle()).normalized();
     if (!band_ || !press_at_ || !band_to_)
         return std::nullopt;
     return QRectF(*press_at_, *band_to_).normalized();
+}
+
+std::optional<QPointF> PreviewMapView::crosshair() const
+{
+    // While the canvas menu is open the focus is in the menu, but the menu acts on the
+    // crosshair's parcel: it stays.
+    if (!drawing_map() || !(hasFocus() || (menu_ && menu_->isVisible())))
+        return std::nullopt;
+    return middle();
+}
+
+void PreviewMapView::follow_crosshair()
+{
+    crosshair_cursor_ = true;
+    Q_EMIT cursor_changed();
+}
+
+void PreviewMapView::cancel_key_band()
+{
+    if (!key_band_from_)
+        return;
+    key_band_from_.reset();
+    update();
+}
+
+void PreviewMapView::pick_band(const QRectF& band)
+{
+    if (!drawing_map())
+        return;
+    GeoBox box;
+    const XY a = view_.to_lon_lat(band.topLeft()), b = view_.to_lon_lat(band.bottomRight());
+    box.add(a.x, a.y);
+    box.add(b.x, b.y);
+    Q_EMIT add_requested(preview_.parcels_meeting(box));
+}
+
+void PreviewMapView::bring_into_view(qsizetype position)
+{
+    // The current parcel's own box: the index's is rounded to floats, a metre at this longitude.
+    if (!drawing_map() || preview_.current() != position)
+        return;
+    const GeoBox box = preview_.box();
+    if (box.empty())
+        return;
+    const GeoBox seen = view_.visible_box();
+    if (box.min_x >= seen.min_x && box.max_x <= seen.max_x && box.min_y >= seen.min_y && box.max_y <= seen.max_y)
+        return;
+    // At the scale the user chose when it fits there, with a little room around it.
+    const QPointF a = view_.to_screen(box.min_x, box.max_y), b = view_.to_screen(box.max_x, box.min_y);
+    if (b.x() - a.x() <= width() - 2 * kWholeMargin && b.y() - a.y() <= height() - 2 * kWholeMargin)
+        view_.set_centre(box.centre_x(), box.centre_y());
+    else
+        view_.fit(box, std::min(width(), height()) * kFitShare);
+    view_changed();
 }
 
 qsizetype PreviewMapView::parcel_under(QPointF at)
@@ -234,6 +300,16 @@ void PreviewMapView::paintEvent(QPaintEvent*)
         painter.setPen(pen(BAND, 1.0, Qt::DashLine));
         painter.setBrush(fill);
         painter.drawRect(*band);
+    }
+    if (const std::optional<QPointF> cross = crosshair()) {
+        // On whole pixels, so the thin arms stay sharp; a white edge shows them on any line.
+        const QPointF c(std::floor(cross->x()) + 0.5, std::floor(cross->y()) + 0.5);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        for (const auto& [colour, width] : {std::pair{HALO, 3.0}, std::pair{CROSSHAIR, 1.0}}) {
+            painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+            for (const QPointF dir : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
+                painter.drawLine(c + dir * kCrossGap, c + dir * kCrossArm);
+        }
     }
 }
 
@@ -400,6 +476,8 @@ void PreviewMapView::wheelEvent(QWheelEvent* event)
 {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches != 0) {
+        cursor_ = event->position();
+        crosshair_cursor_ = false;
         view_.zoom_about(event->position(), std::pow(kWheelStep, notches));
         view_changed();
     }
@@ -409,6 +487,7 @@ void PreviewMapView::wheelEvent(QWheelEvent* event)
 void PreviewMapView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        cancel_key_band();
         press_at_ = event->position();
         band_ = event->modifiers() & Qt::ShiftModifier;
         band_to_.reset();
@@ -422,6 +501,7 @@ void PreviewMapView::mousePressEvent(QMouseEvent* event)
 void PreviewMapView::mouseMoveEvent(QMouseEvent* event)
 {
     cursor_ = event->position();
+    crosshair_cursor_ = false;
     if (press_at_ && (event->buttons() & Qt::LeftButton)) {
         if (band_) {
             band_to_ = event->position();
@@ -458,13 +538,8 @@ void PreviewMapView::mouseReleaseEvent(QMouseEvent* event)
     setCursor(Qt::OpenHandCursor);
     if (was_band) {
         update();
-        if (band && drawing_map()) {
-            GeoBox box;
-            const XY a = view_.to_lon_lat(band->topLeft()), b = view_.to_lon_lat(band->bottomRight());
-            box.add(a.x, a.y);
-            box.add(b.x, b.y);
-            Q_EMIT add_requested(preview_.parcels_meeting(box));
-        }
+        if (band)
+            pick_band(*band);
     } else if (!was_drag) {
         const qsizetype position = parcel_under(pressed);
         if (position >= 0) {
@@ -484,12 +559,39 @@ void PreviewMapView::leaveEvent(QEvent* event)
     Q_EMIT cursor_changed();
 }
 
+void PreviewMapView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();  // the crosshair
+}
+
+void PreviewMapView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // The canvas menu takes the focus for a moment and acts on the crosshair: that
+    // keeps the band and the cursor line. Anything else ends the keyboard's work here.
+    if (event->reason() != Qt::PopupFocusReason) {
+        key_band_from_.reset();
+        if (crosshair_cursor_) {
+            crosshair_cursor_ = false;
+            Q_EMIT cursor_changed();
+        }
+    }
+    update();
+}
+
 void PreviewMapView::keyPressEvent(QKeyEvent* event)
 {
-    const QPointF middle(width() / 2.0, height() / 2.0);
+    const QPointF centre = middle();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Escape:
+        if (key_band_from_) {
+            cancel_key_band();
+            event->accept();
+            return;
+        }
         if (!band_) {
             QWidget::keyPressEvent(event);
             return;
@@ -499,6 +601,25 @@ void PreviewMapView::keyPressEvent(QKeyEvent* event)
         band_to_.reset();
         band_ = false;
         update();
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The keyboard's click at the crosshair, or the end of its band as a release ends a drag.
+        if (const std::optional<QRectF> band = key_band_from_ ? rubber_band() : std::nullopt) {
+            key_band_from_.reset();
+            update();
+            pick_band(*band);
+        } else if (!band_) {
+            const qsizetype position = parcel_under(centre);
+            if (position >= 0) {
+                if (ctrl)
+                    Q_EMIT toggle_requested(position);
+                else
+                    Q_EMIT current_requested(position);
+            }
+        }
+        follow_crosshair();
         event->accept();
         return;
     case Qt::Key_Space:
@@ -526,17 +647,30 @@ void PreviewMapView::keyPressEvent(QKeyEvent* event)
             fit_whole_map();
         else
             fit_current();
+        follow_crosshair();
         event->accept();
         return;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: view_.zoom_about(middle, kWheelStep); break;
-    case Qt::Key_Minus: view_.zoom_about(middle, 1 / kWheelStep); break;
-    case Qt::Key_Left: view_.pan_by(QPointF(kKeyPan, 0)); break;
-    case Qt::Key_Right: view_.pan_by(QPointF(-kKeyPan, 0)); break;
-    case Qt::Key_Up: view_.pan_by(QPointF(0, kKeyPan)); break;
-    case Qt::Key_Down: view_.pan_by(QPointF(0, -kKeyPan)); break;
+    case Qt::Key_Equal: view_.zoom_about(centre, kWheelStep); break;
+    case Qt::Key_Minus: view_.zoom_about(centre, 1 / kWheelStep); break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // Shift+arrows start a band at the crosshair; from then on the map moves under
+        // the fixed crosshair and the band runs from where it started to the crosshair.
+        if (shift && !key_band_from_ && !band_ && drawing_map())
+            key_band_from_ = view_.to_lon_lat(centre);
+        const int key = event->key();
+        view_.pan_by(key == Qt::Key_Left    ? QPointF(kKeyPan, 0)
+                     : key == Qt::Key_Right ? QPointF(-kKeyPan, 0)
+                     : key == Qt::Key_Up    ? QPointF(0, kKeyPan)
+                                            : QPointF(0, -kKeyPan));
+        break;
+    }
     default: QWidget::keyPressEvent(event); return;
     }
+    crosshair_cursor_ = true;
     view_changed();
     event->accept();
 }
@@ -550,7 +684,13 @@ void PreviewMapView::contextMenuEvent(QContextMenuEvent* event)
             show_parcel_menu(position, event->globalPos());
         return;
     }
-    // From the keyboard: the current parcel's menu, at its middle when it is in view.
+    // From the keyboard: the menu of the parcel under the crosshair; over land no
+    // parcel covers, the current parcel's, at its middle when it is in view.
+    const qsizetype under = parcel_under(middle());
+    if (under >= 0) {
+        show_parcel_menu(under, mapToGlobal(middle().toPoint()));
+        return;
+    }
     if (!preview_.showing())
         return;
     const GeoBox& box = preview_.box();
@@ -573,7 +713,10 @@ void PreviewMapView::show_parcel_menu(qsizetype position, const QPoint& global)
                                                                      : QStringLiteral("선택에 추가"));
     connect(toggle, &QAction::triggered, this, [this, position] { Q_EMIT toggle_requested(position); });
     QAction* go = menu->addAction(QStringLiteral("이 필지로 이동"));
-    connect(go, &QAction::triggered, this, [this, position] { Q_EMIT current_requested(position); });
+    connect(go, &QAction::triggered, this, [this, position] {
+        Q_EMIT current_requested(position);
+        bring_into_view(position);
+    });
     menu->popup(global);
     menu->setActiveAction(toggle);
 }

@@ -58,11 +58,15 @@ public:
     // The index went: the frame on screen stays right, the next one builds it again.
     void index_released() { scene_stale_ = true; }
 
-    // Where the mouse is over the map, in lon/lat; none when it is off the map or the
-    // map shows nothing.
+    // Where the mouse is over the map, in lon/lat, or the keyboard crosshair's place
+    // once the keys moved the view (until the mouse moves again); none when the mouse
+    // is off the map and the keys did not move it, or the map shows nothing.
     std::optional<XY> cursor_lon_lat() const;
-    // The rubber band while Shift+drag draws it, in widget pixels.
+    // The rubber band while Shift+drag or Shift+arrows draw it, in widget pixels.
     std::optional<QRectF> rubber_band() const;
+    // The keyboard crosshair in the middle of the map, while it is drawn (the map has
+    // the keyboard focus and shows parcels).
+    std::optional<QPointF> crosshair() const;
 
     // The frame painted last, and how many were painted, for tests and benchmarks.
     const PreviewScene& last_scene() const { return scene_; }
@@ -72,14 +76,17 @@ public:
 
     // Colours of the map, so tests can look for them.
     static const QColor BACKGROUND, BLOB, NEIGHBOUR, NEIGHBOUR_TEXT, FOUND, FOUND_TEXT, SELECTED, CURRENT, CURRENT_FILL,
-        WAYPOINT, WAYPOINT_TEXT, REFUSAL, BAND;
+        WAYPOINT, WAYPOINT_TEXT, REFUSAL, BAND, CROSSHAIR;
 
 Q_SIGNALS:
-    // A click on a parcel, or "이 필지로 이동": it is to become the current parcel.
+    // A click on a parcel, Enter on the crosshair's, or "이 필지로 이동": it is to
+    // become the current parcel.
     void current_requested(qsizetype position);
-    // Ctrl+click, Space on the current parcel, or the menu: in the selection or out.
+    // Ctrl+click, Ctrl+Enter, Space on the current parcel, or the menu: in the
+    // selection or out.
     void toggle_requested(qsizetype position);
-    // The rubber band was let go: the parcels meeting it, in file order.
+    // The rubber band was let go (or Enter ended the keyboard's): the parcels meeting
+    // it, in file order.
     void add_requested(const Positions& positions);
     // The place under the mouse changed (it moved, or the map moved under it).
     void cursor_changed();
@@ -94,6 +101,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void paint_banner(QPainter& painter, const QString& text, const QColor& colour) const;
@@ -102,6 +111,16 @@ private:
     // The parcel under a widget point, -1 over land no parcel covers.
     qsizetype parcel_under(QPointF at);
     void show_parcel_menu(qsizetype position, const QPoint& global);
+    // The middle of the map, where the keyboard picks.
+    QPointF middle() const { return {width() / 2.0, height() / 2.0}; }
+    // The band's parcels go to the window: the mouse's and the keyboard's alike.
+    void pick_band(const QRectF& band);
+    void cancel_key_band();
+    // "이 필지로 이동": a parcel not wholly on screen is moved to the middle, or
+    // fitted as Home fits it when it is larger than the view.
+    void bring_into_view(qsizetype position);
+    // The keys moved the view or picked: the cursor line follows the crosshair.
+    void follow_crosshair();
 
     ParcelPreview& preview_;
     ViewTransform view_;
@@ -118,6 +137,8 @@ private:
     std::optional<QPointF> band_to_;    // while Shift+drag draws the rubber band
     bool band_ = false;                 // this press draws a rubber band
     std::optional<QPointF> cursor_;     // the mouse over the map
+    bool crosshair_cursor_ = false;     // the cursor line reads the crosshair, not the mouse
+    std::optional<XY> key_band_from_;   // the keyboard band's fixed corner; the crosshair is the other
     QPointer<QMenu> menu_;              // the parcel's menu while it is open
 };
 

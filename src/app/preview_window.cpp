@@ -124,7 +124,12 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     show_details();
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow()
+{
+    // Closing takes the focus from the map, which then tells the cursor line: by then
+    // the labels are going, so the map speaks to this window no more.
+    disconnect(map_, nullptr, this, nullptr);
+}
 
 void PreviewWindow::set_items(const FeatureItems& items, const QString& note, const QString& map_name)
 {

@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace navrik {
 namespace {
@@ -179,6 +182,44 @@ protected:
                               type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(handle, &event);
         }
+    }
+
+    // The keyboard's place: the middle of the canvas, and the land under it.
+    QPointF centre() const { return QPointF(map()->width() / 2.0, map()->height() / 2.0); }
+    XY crosshair_lon_lat() const { return map()->view().to_lon_lat(centre()); }
+    void focus_map()
+    {
+        window()->activateWindow();
+        map()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(test::wait_until([&] { return map()->hasFocus(); }, 2000));
+    }
+    // Arrow keys until the crosshair is within half a key's step of the place at
+    // fractions of the parcel's box, as a keyboard user steers it there.
+    void steer_to(qsizetype position, double fx, double fy, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const GeoBox b = wkb_bounds(w.app->_items.geometry(position));
+        const XY goal{b.min_x + fx * b.width(), b.min_y + fy * b.height()};
+        for (int step = 0; step < 200; ++step) {
+            const QPointF d = map()->view().to_screen(goal) - centre();
+            if (std::abs(d.x()) > 30)
+                test::press_key(map(), d.x() > 0 ? Qt::Key_Right : Qt::Key_Left, modifiers);
+            else if (std::abs(d.y()) > 30)
+                test::press_key(map(), d.y() > 0 ? Qt::Key_Down : Qt::Key_Up, modifiers);
+            else
+                return;
+        }
+        ADD_FAILURE() << "the crosshair did not reach parcel " << position;
+    }
+    // Pixels of the crosshair's colour around the middle of the canvas as painted now.
+    int crosshair_pixels() const
+    {
+        const QImage image = map()->grab().toImage();
+        const QPoint c = centre().toPoint();
+        int count = 0;
+        for (int y = c.y() - 16; y <= c.y() + 16; ++y)
+            for (int x = c.x() - 16; x <= c.x() + 16; ++x)
+                count += QColor(image.pixel(x, y)) == PreviewMapView::CROSSHAIR;
+        return count;
     }
 
     QString cursor_text() const { return cursor_label()->text(); }
@@ -451,6 +492,224 @@ TEST_F(MapPick, TheCursorLineSaysWhereTheMouseIs)
     move_to(middle(0));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^위도 37\\.\\d{7}, 경도 127\\.\\d{7} · 1$")).match(cursor_text()).hasMatch())
         << cursor_text().toStdString();
+}
+
+TEST_F(MapPick, TheKeyboardCrosshairPicksAndTheCursorLineReadsIt)
+{
+    open_map_from(w.app->lst_left, std::nullopt);
+    focus_map();
+    const QRegularExpression projected(
+        QStringLiteral("^위도 \\d+\\.\\d{7}, 경도 \\d+\\.\\d{7} · X \\d+\\.\\d{2}, Y \\d+\\.\\d{2}( · (.+))?$"));
+
+    // Drawn in the middle while the canvas has the keyboard, small and open in its middle.
+    ASSERT_EQ(map()->crosshair().value_or(QPointF()), centre());
+    const int drawn = crosshair_pixels();
+    EXPECT_GT(drawn, 20);
+    EXPECT_LT(drawn, 80);
+    window()->findChild<QPushButton*>("btn_fit")->setFocus();
+    EXPECT_FALSE(map()->crosshair().has_value());
+    EXPECT_EQ(crosshair_pixels(), 0);
+    focus_map();
+
+    // Enter: the parcel under the crosshair becomes current, as a click there would.
+    const qsizetype log_before = w.log.size();
+    steer_to(1, 0.5, 0.5);
+    test::press_key(map(), Qt::Key_Return);
+    EXPECT_EQ(window()->preview().current(), 1);
+    EXPECT_EQ(window()->findChild<QLabel*>("lbl_preview_name")->text(), QStringLiteral("2"));
+    // The cursor line reads the crosshair: its place and the lot number under it.
+    QRegularExpressionMatch match = projected.match(cursor_text());
+    ASSERT_TRUE(match.hasMatch()) << cursor_text().toStdString();
+    EXPECT_EQ(match.captured(2), QStringLiteral("2"));
+    std::vector<double> n = numbers_in(cursor_text());
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_NEAR(n[0], crosshair_lon_lat().y, 1e-7);
+    EXPECT_NEAR(n[1], crosshair_lon_lat().x, 1e-7);
+    EXPECT_EQ(cursor_description(), cursor_text());
+
+    // In the hole of "5", and on land east of the map (the keypad's Enter): nothing changes.
+    steer_to(4, 0.5, 0.5);
+    match = projected.match(cursor_text());
+    ASSERT_TRUE(match.hasMatch()) << cursor_text().toStdString();
+    EXPECT_TRUE(match.captured(1).isEmpty());
+    test::press_key(map(), Qt::Key_Return);
+    steer_to(2, 1.6, 0.5);
+    test::press_key(map(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(window()->preview().current(), 1);
+    EXPECT_EQ(w.log.size(), log_before);
+    EXPECT_TRUE(w.app->_right_idx.empty());
+
+    // Ctrl+Enter: in and out of "선택된 지번" with the buttons' texts; the current parcel stays.
+    steer_to(2, 0.5, 0.5);
+    test::press_key(map(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w.app->_right_idx, Positions{2});
+    EXPECT_EQ(w.rows(w.app->lst_right), QStringList{"3"});
+    EXPECT_EQ(w.log.last(), status_line(QStringLiteral("선택된 지번에 1건 추가")));
+    test::press_key(map(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_TRUE(w.app->_right_idx.empty());
+    EXPECT_EQ(w.log.last(), status_line(QStringLiteral("선택된 지번에서 제거")));
+    EXPECT_EQ(window()->preview().current(), 1);
+
+    // The mouse takes the line back; the keys moving the view give it to the crosshair again.
+    move_to(middle(0));
+    EXPECT_TRUE(cursor_text().endsWith(QStringLiteral(" · 1"))) << cursor_text().toStdString();
+    test::press_key(map(), Qt::Key_Minus);
+    n = numbers_in(cursor_text());
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_NEAR(n[0], crosshair_lon_lat().y, 1e-7);
+    EXPECT_NEAR(n[1], crosshair_lon_lat().x, 1e-7);
+    // The mouse leaving does not take it from the keys; the keyboard leaving the canvas
+    // empties it, as the mouse leaving does.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(map(), &leave);
+    EXPECT_EQ(numbers_in(cursor_text()).size(), 4u);
+    window()->findChild<QPushButton*>("btn_fit")->setFocus();
+    EXPECT_EQ(cursor_text(), QString());
+}
+
+TEST_F(MapPick, ShiftArrowsDrawABandThatEnterAddsAsAShiftDragDoes)
+{
+    open_map_from(w.app->lst_left, std::nullopt);
+    test::select_rows(w.app->lst_left, {4});
+    test::click(w.app->findChild<QPushButton*>("btn_add"));
+    ASSERT_EQ(w.app->_right_idx, Positions{4});
+    focus_map();
+
+    // Escape: the band goes and nothing is added; Enter then picks at the crosshair alone.
+    steer_to(1, 0.5, 0.5);
+    qsizetype log_before = w.log.size();
+    test::press_key(map(), Qt::Key_Right, Qt::ShiftModifier);
+    test::press_key(map(), Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_TRUE(map()->rubber_band().has_value());
+    test::press_key(map(), Qt::Key_Escape);
+    EXPECT_FALSE(map()->rubber_band().has_value());
+    test::press_key(map(), Qt::Key_Return);
+    EXPECT_EQ(w.app->_right_idx, Positions{4});
+    EXPECT_EQ(w.log.size(), log_before);
+
+    // From "2" to "6": the band starts at the crosshair and stays on the land while the
+    // map moves under the crosshair, which holds its other corner.
+    steer_to(1, 0.5, 0.5);
+    const XY start = crosshair_lon_lat();
+    steer_to(5, 0.5, 0.6, Qt::ShiftModifier);
+    const std::optional<QRectF> band = map()->rubber_band();
+    ASSERT_TRUE(band.has_value());
+    const QRectF expected = QRectF(map()->view().to_screen(start), centre()).normalized();
+    EXPECT_NEAR(band->left(), expected.left(), 1e-6);
+    EXPECT_NEAR(band->top(), expected.top(), 1e-6);
+    EXPECT_NEAR(band->right(), expected.right(), 1e-6);
+    EXPECT_NEAR(band->bottom(), expected.bottom(), 1e-6);
+    // A zoom keeps it there too.
+    test::press_key(map(), Qt::Key_Minus);
+    const QRectF zoomed = QRectF(map()->view().to_screen(start), centre()).normalized();
+    EXPECT_NEAR(map()->rubber_band()->left(), zoomed.left(), 1e-6);
+    EXPECT_NEAR(map()->rubber_band()->bottom(), zoomed.bottom(), 1e-6);
+    const QRectF last_band = *map()->rubber_band();
+
+    // Enter adds what meets it, "5" keeping its place, the rest in file order.
+    const qsizetype current = window()->preview().current();
+    test::press_key(map(), Qt::Key_Return);
+    EXPECT_FALSE(map()->rubber_band().has_value());
+    EXPECT_EQ(w.app->_right_idx, (Positions{4, 1, 2, 5}));
+    EXPECT_EQ(w.rows(w.app->lst_right), (QStringList{"5", "2", "3", "6"}));
+    EXPECT_EQ(w.log.last(), status_line(QStringLiteral("선택된 지번에 3건 추가")));
+    EXPECT_EQ(window()->preview().current(), current);  // the band's Enter makes nothing current
+    const Positions by_keys = w.app->_right_idx;
+    const QString said = w.log.last();
+
+    // Shift+drag over the same rectangle of the unmoved view gives the same.
+    test::click(w.app->findChild<QPushButton*>("btn_clear"));
+    test::select_rows(w.app->lst_left, {4});
+    test::click(w.app->findChild<QPushButton*>("btn_add"));
+    ASSERT_EQ(w.app->_right_idx, Positions{4});
+    drag(last_band.topLeft(), last_band.bottomRight(), Qt::ShiftModifier);
+    EXPECT_EQ(w.app->_right_idx, by_keys);
+    EXPECT_EQ(w.log.last(), said);
+
+    // A band the keys started goes when the mouse presses, and when the focus leaves.
+    focus_map();
+    test::press_key(map(), Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_TRUE(map()->rubber_band().has_value());
+    click_at(middle(0));
+    EXPECT_FALSE(map()->rubber_band().has_value());
+    test::press_key(map(), Qt::Key_Down, Qt::ShiftModifier);
+    window()->findChild<QPushButton*>("btn_fit")->setFocus();
+    EXPECT_FALSE(map()->rubber_band().has_value());
+}
+
+TEST_F(MapPick, TheKeyboardMenuTakesTheCrosshairsParcelAndGoingThereShowsIt)
+{
+    open_map_from(w.app->lst_left, std::nullopt);
+    click_at(middle(3));
+    focus_map();
+
+    // The menu key over "1": that parcel's menu, not the current one's.
+    steer_to(0, 0.5, 0.5);
+    test::press_key(map(), Qt::Key_Menu);
+    QMenu* menu = open_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(items_of(menu), (QStringList{"선택에 추가", "이 필지로 이동"}));
+    test::press_key(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.app->_right_idx, Positions{0});
+    EXPECT_EQ(window()->preview().current(), 3);
+    // Over land no parcel covers: the current parcel's menu (Shift+F10 too).
+    steer_to(2, 1.6, 0.5);
+    test::press_key(map(), Qt::Key_F10, Qt::ShiftModifier);
+    menu = open_menu();
+    ASSERT_NE(menu, nullptr);
+    test::press_key(menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.app->_right_idx, (Positions{0, 3}));
+
+    // "이 필지로 이동": a parcel partly off screen comes whole into view at the same
+    // scale, one wholly in view leaves the view alone, and one larger than the view is
+    // fitted as Home fits it.
+    const auto go_to_from_menu = [&](QPointF where) {
+        if (where.isNull()) {
+            test::press_key(map(), Qt::Key_Menu);
+        } else {
+            right_click_at(where);
+        }
+        QMenu* m = open_menu();
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(items_of(m).value(1), QStringLiteral("이 필지로 이동"));
+        test::press_key(m, Qt::Key_Down);
+        test::press_key(m, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    const auto wholly_seen = [&](qsizetype position) {
+        const GeoBox b = wkb_bounds(w.app->_items.geometry(position));
+        const GeoBox seen = map()->view().visible_box();
+        return b.min_x >= seen.min_x && b.max_x <= seen.max_x && b.min_y >= seen.min_y && b.max_y <= seen.max_y;
+    };
+    test::press_key(map(), Qt::Key_Home, Qt::ControlModifier);
+    while (map()->view().to_screen(wkb_bounds(w.app->_items.geometry(5)).max_x, 0).x() <= map()->width())
+        test::press_key(map(), Qt::Key_Left);
+    ASSERT_FALSE(wholly_seen(5));
+    const double scale = map()->view().metres_per_pixel();
+    go_to_from_menu(at(5, 0.1, 0.5));
+    EXPECT_EQ(window()->preview().current(), 5);
+    EXPECT_TRUE(wholly_seen(5));
+    EXPECT_EQ(map()->view().metres_per_pixel(), scale);
+
+    ASSERT_TRUE(wholly_seen(4));
+    const XY centre_before = map()->view().centre();
+    go_to_from_menu(at(4, 0.1, 0.1));
+    EXPECT_EQ(window()->preview().current(), 4);
+    EXPECT_EQ(map()->view().centre().x, centre_before.x);
+    EXPECT_EQ(map()->view().centre().y, centre_before.y);
+
+    test::press_key(map(), Qt::Key_Home);  // fits "5"; the crosshair is in its hole
+    const double fitted = map()->view().metres_per_pixel();
+    steer_to(4, 0.1, 0.5);
+    for (int i = 0; i < 12; ++i)
+        test::press_key(map(), Qt::Key_Plus);
+    ASSERT_FALSE(wholly_seen(4));
+    go_to_from_menu(QPointF());
+    EXPECT_EQ(window()->preview().current(), 4);
+    EXPECT_TRUE(wholly_seen(4));
+    EXPECT_NEAR(map()->view().metres_per_pixel(), fitted, fitted * 1e-9);
 }
 
 TEST_F(MapPick, AnotherMapEmptiesTheMapWindow)
