@@ -302,10 +302,10 @@ void PreviewMapView::paintEvent(QPaintEvent*)
         painter.drawRect(*band);
     }
     if (const std::optional<QPointF> cross = crosshair()) {
-        // On whole pixels, so the thin arms stay sharp; a white edge shows them on any line.
-        const QPointF c(std::floor(cross->x()) + 0.5, std::floor(cross->y()) + 0.5);
+        // On whole pixels, so the arms stay sharp; a white edge shows them on any line.
+        const QPointF c(std::floor(cross->x()), std::floor(cross->y()));
         painter.setRenderHint(QPainter::Antialiasing, false);
-        for (const auto& [colour, width] : {std::pair{HALO, 3.0}, std::pair{CROSSHAIR, 1.0}}) {
+        for (const auto& [colour, width] : {std::pair{HALO, 4.0}, std::pair{CROSSHAIR, 2.0}}) {
             painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
             for (const QPointF dir : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
                 painter.drawLine(c + dir * kCrossGap, c + dir * kCrossArm);
