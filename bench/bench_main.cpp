@@ -3,6 +3,7 @@
 // whole benchmark; each measured part runs as a child process of its own (the
 // other subcommands), so that each part's peak memory is its own.
 
+#include "bench_map.h"
 #include "bench_parts.h"
 #include "bench_process.h"
 #include "bench_report.h"
@@ -45,14 +46,15 @@ int usage()
                  "  navrik_bench run [--data DIR] [--small N] [--large N] [--huge N] [--repeat R]\n"
                  "                   [--repeat-large R] [--repeat-huge R] [--no-huge] [--key TEXT]\n"
                  "                   [--core] [--no-ogr2ogr] [--out FILE] [--preview-only]\n"
-                 "                   [--lotlist-only] [--export-only]\n"
+                 "                   [--lotlist-only] [--export-only] [--map-only]\n"
                  "  navrik_bench load SHP [--core] [--threads N] [--no-place-checks]\n"
                  "  navrik_bench reload SHP [--count N] [--threads N]\n"
                  "  navrik_bench search SHP KEY [--repeat R] [--core]\n"
                  "  navrik_bench save SHP merged|single COUNT KEY [--repeat R] [--core]\n"
                  "  navrik_bench preview SHP\n"
                  "  navrik_bench lotlist SHP [--repeat R]\n"
-                 "  navrik_bench export SHP COUNT KEY\n");
+                 "  navrik_bench export SHP COUNT KEY\n"
+                 "  navrik_bench map SHP [--threads N]\n");
     return 2;
 }
 
@@ -71,6 +73,7 @@ struct RunOptions {
     bool preview_only = false;  // only the parcel preview's parts
     bool lotlist_only = false;  // only the lot-list rows
     bool export_only = false;   // only the rows of the other formats (large map only)
+    bool map_only = false;      // only the rows of the map the work is picked from
     int reloads = 10;           // loads of the small map in one window
 };
 
@@ -332,6 +335,20 @@ void add_preview_parts(const RunOptions& o, const std::string& map, const std::s
                            "do not include it.");
 }
 
+// The map the work is picked from, on every map (rows made in bench_map.cpp).
+void add_map_parts(const RunOptions& o, const std::vector<long long>& sizes, Report& report)
+{
+    for (const long long n : sizes) {
+        const std::string map = map_path(o, n).string(), name = short_count(n);
+        warm_cache(map);
+        const int repeat = n == o.small ? o.repeat : n == o.large ? o.repeat_large : o.repeat_huge;
+        std::vector<ChildRun> runs;
+        for (int r = 0; r < repeat; ++r)
+            runs.push_back(logged("map " + name, child_args(o, {"map", map})));
+        add_map_rows(name, runs, n == o.large, report);
+    }
+}
+
 // A lot-list run read as its "대조" alone: the time the child gave under `prefix` +
 // "match_s", the counts under `prefix` + "rows_…" / "lines_…", no CPU or peaks of its own.
 ChildRun lotlist_again(ChildRun run, const std::string& prefix, const std::string& counted)
@@ -484,7 +501,7 @@ int run_all(const RunOptions& o)
             std::fprintf(stderr, "bench: cannot make the map of %lld parcels\n", n);
             return 1;
         }
-    if (!o.export_only && !ensure_zip(o, o.small)) {
+    if (!o.export_only && !o.map_only && !ensure_zip(o, o.small)) {
         std::fprintf(stderr, "bench: cannot zip the map of %lld parcels\n", o.small);
         return 1;
     }
@@ -495,7 +512,7 @@ int run_all(const RunOptions& o)
     report.header_lines.push_back("");
     for (long long n : sizes)
         report.header_lines.push_back(map_line(o, n));
-    if (!o.export_only) {
+    if (!o.export_only && !o.map_only) {
         std::error_code ec;
         const auto bytes = fs::file_size(zip_path(o, o.small), ec);
         report.header_lines.push_back("ZIP " + short_count(o.small) + ": " + zip_path(o, o.small).filename().string() +
@@ -508,7 +525,7 @@ int run_all(const RunOptions& o)
     const std::string ref_exe = (executable_dir() / "navrik_bench_ogr_reference").string();
     const std::string small_name = short_count(o.small), large_name = short_count(o.large);
 
-    if (!o.preview_only && !o.lotlist_only && !o.export_only) {
+    if (!o.preview_only && !o.lotlist_only && !o.export_only && !o.map_only) {
         // Loads and their yardsticks, interleaved so that a busy moment of the
         // machine does not fall on one side only.
         // With `zip`, the same map is also loaded from its archive, in the same rounds.
@@ -676,11 +693,13 @@ int run_all(const RunOptions& o)
         }
     }
 
-    if (!o.lotlist_only && !o.export_only)
+    if (!o.lotlist_only && !o.export_only && !o.map_only)
         add_preview_parts(o, large_map, large_name, report);
-    if (!o.preview_only && !o.export_only)
+    if (!o.lotlist_only && !o.export_only)
+        add_map_parts(o, sizes, report);
+    if (!o.preview_only && !o.export_only && !o.map_only)
         add_lotlist_parts(o, large_map, large_name, report);
-    if (!o.preview_only && !o.lotlist_only)
+    if (!o.preview_only && !o.lotlist_only && !o.map_only)
         add_export_parts(o, large_map, large_name, report);
 
     report.notes.push_back("Time s of the load, the loop and the search/save is the measured span inside the process "
@@ -736,6 +755,8 @@ int main(int argc, char** argv)
             run.lotlist_only = true;
         } else if (a == "--export-only") {
             run.export_only = true;
+        } else if (a == "--map-only") {
+            run.map_only = true;
         } else if (a == "--threads" || a == "--count") {
             const char* t = value();
             if (!t || !parse_int(t, v))
@@ -790,6 +811,8 @@ int main(int argc, char** argv)
         return part_preview(positional[0], part);
     if (command == "lotlist" && positional.size() == 1)
         return part_lotlist(positional[0], part);
+    if (command == "map" && positional.size() == 1)
+        return part_map(positional[0], part);
     long long count = 0;
     if (command == "export" && positional.size() == 3 && parse_int(positional[1].c_str(), count))
         return part_export(positional[0], int(count), positional[2], part);

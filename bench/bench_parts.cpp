@@ -183,12 +183,7 @@ private:
 };
 
 // The load as the window's load_cadastral makes it, without the window.
-struct CoreLoad {
-    std::optional<CadastralLayer> layer;
-    FeatureItems items;
-    Positions found;
-    QString status;
-};
+}  // namespace
 
 bool core_load(const QString& path, CoreLoad& out)
 {
@@ -213,6 +208,8 @@ bool core_load(const QString& path, CoreLoad& out)
     out.status = QStringLiteral("로드 완료: %1건 | CRS: %2").arg(out.items.size()).arg(out.layer->crs_text());
     return true;
 }
+
+namespace {
 
 int row_count(App& app)
 {
@@ -617,10 +614,12 @@ int part_preview(const std::string& shp_path, const PartOptions&)
         zooms.push_back(seconds_since(start));
     }
 
-    // The whole map in one frame.
-    map->view().fit(window->preview().index().extent(), 0);
+    // The whole map in one frame, as Ctrl+Home shows it; each frame built anew (the
+    // widget keeps a frame until the view or what it shows changes).
+    map->fit_whole_map();
     std::vector<double> whole;
     for (int i = 0; i < 3; ++i) {
+        map->scene_changed();
         start = Clock::now();
         map->repaint();
         whole.push_back(seconds_since(start));

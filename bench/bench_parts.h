@@ -6,9 +6,24 @@
 // and what was reached (status text, item and row counts). Exit code 0 only when
 // the part reached its intended end.
 
+#include "cadastral/cadastral_layer.h"
+#include "cadastral/feature_item.h"
+
+#include <QString>
+#include <optional>
 #include <string>
 
 namespace navrik::bench {
+
+// A map loaded by the core calls of the window's load: precheck, read, coordinate
+// system, parcel list, the first search; the status the window would show.
+struct CoreLoad {
+    std::optional<CadastralLayer> layer;
+    FeatureItems items;
+    Positions found;
+    QString status;
+};
+bool core_load(const QString& path, CoreLoad& out);
 
 struct PartOptions {
     bool core = false;  // drive the core calls instead of the window
@@ -48,5 +63,11 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options);
 // (the sheet's pages painted a slice per turn of the event loop, its longest turn in
 // pdf_longest_turn_s); time_s is the KMZ.
 int part_export(const std::string& shp_path, int count, const std::string& key, const PartOptions& options);
+
+// The map the work is picked from, by its core calls after a core load (not
+// measured): the first opening on the whole map (index built, a whole-map frame),
+// frames of the whole map, at 1:5,000 and at 1:500, the parcel under a point and the
+// parcels meeting a rectangle of about 10,000; the map's memory a parcel. In bench_map.cpp.
+int part_map(const std::string& shp_path, const PartOptions& options);
 
 }  // namespace navrik::bench

@@ -31,6 +31,7 @@ class LegalDongTable;
 class LinkLabel;
 class LotIndex;
 class LotListDialog;
+class MapPlane;
 class ParcelListModel;
 class ParcelListView;
 class PreviewWindow;
@@ -122,6 +123,8 @@ public:
     // The parcel preview (app_preview.cpp): opened on a row of either list.
     enum class ItemsChange { NewMap, NameColumn };
     void on_open_preview(ParcelListView* list, int row);
+    // "지도에서 선택": the same window, on the row's parcel, or whole without a row.
+    void on_open_map(ParcelListView* list, int row);
 
     // "지번 목록으로 추가" (app_lot_list.cpp): a list of lot numbers from the clipboard
     // or a file, matched against the map; the dialog stays open until it is closed.
@@ -151,6 +154,10 @@ private:
                                  void (App::*command)());
 
     void _set_status(const QString& text);
+    // What "추가 ▶▶" and "◀◀ 제거" do, for the rows of the found list or any other
+    // positions (the picks on the map): `rows` index into `found`, and into `_right_idx`.
+    void _add_to_right(const Positions& found, const std::vector<qsizetype>& rows);
+    void _remove_from_right(std::vector<qsizetype> rows);
     void _show_box(const Box& box);
     void _show_outcome(const Outcome& outcome);
     void _set_name_entries(const QStringList& columns);
@@ -169,6 +176,10 @@ private:
     void _preview_before_load();
     void _preview_items_replaced(ItemsChange change);
     void _preview_options_changed();
+    PreviewWindow* _preview_window();
+    void _map_toggle(qsizetype position);
+    void _map_add(const Positions& positions);
+    std::shared_ptr<const MapPlane> _map_plane();
     std::shared_ptr<const LegalDongTable> _legal_dong_table();
     std::optional<QString> _parcel_address(qsizetype position);
 
@@ -189,6 +200,7 @@ private:
     int shown_percent_ = -1;    // the last percentage the status line showed
     PreviewWindow* preview_ = nullptr;          // made at its first opening
     ParcelListView* preview_source_ = nullptr;  // the list its parcel came from
+    QString map_file_name_;                     // of the map `_items` came from
     std::shared_ptr<const LegalDongTable> legal_dongs_;  // read at the first need
     std::shared_ptr<const DistrictExtents> district_extents_;  // read at the first map with PNUs
     std::shared_ptr<const LotIndex> lot_index_;          // built at the first list

@@ -33,10 +33,14 @@ void App::_refresh_right()
 
 void App::on_add_to_right()
 {
-    const std::vector<qsizetype> rows = lst_left->selected_rows();
+    _add_to_right(_left_idx, lst_left->selected_rows());
+}
+
+void App::_add_to_right(const Positions& found, const std::vector<qsizetype>& rows)
+{
     if (rows.empty())
         return;
-    const qsizetype added = add_to_selection(_left_idx, rows, _right_idx);
+    const qsizetype added = add_to_selection(found, rows, _right_idx);
     _refresh_right();
     if (added > 0)
         _set_status(QStringLiteral("선택된 지번에 %1건 추가").arg(added));
@@ -44,7 +48,11 @@ void App::on_add_to_right()
 
 void App::on_remove_from_right()
 {
-    std::vector<qsizetype> rows = lst_right->selected_rows();
+    _remove_from_right(lst_right->selected_rows());
+}
+
+void App::_remove_from_right(std::vector<qsizetype> rows)
+{
     if (rows.empty())
         return;
     remove_from_selection(_right_idx, std::move(rows));

@@ -16,6 +16,7 @@
 #include "common/error.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 
 #include <algorithm>
@@ -106,6 +107,7 @@ void App::load_cadastral()
 
     try {
         _items = _build_items_from_gdf(*_gdf, name_field_var.get(), _status_progress(50, 100));
+        map_file_name_ = QFileInfo(check.shp_path).fileName();
         _preview_items_replaced(ItemsChange::NewMap);
         _lot_index_drop();
     } catch (const std::exception& e) {

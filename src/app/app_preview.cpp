@@ -1,22 +1,30 @@
-// The parcel preview: opened from the lists' context menus and by a double click in
-// the selected list, it then follows the current row of the list with the focus.
+// The map window: opened from the lists' context menus ("미리보기" on a parcel,
+// "지도에서 선택" also on the whole map) and by a double click in the selected list,
+// it then follows the current row of the list with the focus. Its picks go through
+// the same add and remove as the buttons, so the lists and the map never disagree.
 
 #include "app/app.h"
 #include "app/legal_dong_file.h"
 #include "app/parcel_list_model.h"
 #include "app/parcel_list_view.h"
+#include "app/preview_map_view.h"
 #include "app/preview_window.h"
+#include "cadastral/map_plane.h"
 #include "places/legal_dong_table.h"
 #include "places/pnu.h"
 #include "preview/parcel_address.h"
 
 #include <QItemSelectionModel>
 
+#include <algorithm>
+#include <numeric>
+
 namespace navrik {
 
 namespace {
 
 const QString CHOOSE = QStringLiteral(" 목록에서 필지를 고르세요.");
+const QString WHOLE_MAP = QStringLiteral("지도에서 필지를 누르면 그 필지를 보여 줍니다.");
 
 QString items_note(App::ItemsChange change)
 {
@@ -31,6 +39,8 @@ void App::_wire_preview()
 {
     for (ParcelListView* list : {lst_left, lst_right}) {
         connect(list, &ParcelListView::preview_requested, this, [this, list](int row) { on_open_preview(list, row); });
+        connect(list, &ParcelListView::map_requested, this, [this, list](int row) { on_open_map(list, row); });
+        list->set_map_available([this] { return !_items.empty(); });
         connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, list](const QModelIndex& current) { _preview_follow(list, current.row()); });
     }
@@ -51,20 +61,80 @@ qsizetype App::_position_of_row(const ParcelListView* list, int row) const
     return row >= 0 && std::size_t(row) < rows.size() ? rows[std::size_t(row)] : -1;
 }
 
-void App::on_open_preview(ParcelListView* list, int row)
+PreviewWindow* App::_preview_window()
 {
     if (!preview_) {
         preview_ = new PreviewWindow(this);
         preview_->set_legal_dongs(_legal_dong_table());
-        preview_->set_items(_items, CHOOSE.trimmed());
+        preview_->set_items(_items, CHOOSE.trimmed(), map_file_name_);
+        preview_->set_plane(_map_plane());
         preview_->set_selection(_right_idx);
+        preview_->set_found(left_model_->rows());
         preview_->set_corner_options(corner_angle_var.get(), corners_only_var.get());
+        connect(preview_->map(), &PreviewMapView::toggle_requested, this, &App::_map_toggle);
+        // A parcel picked on the map comes from no list: emptying a list leaves it shown.
+        connect(preview_->map(), &PreviewMapView::current_requested, this, [this] { preview_source_ = nullptr; });
+        connect(preview_->map(), &PreviewMapView::add_requested, this, &App::_map_add);
     }
+    return preview_;
+}
+
+void App::on_open_preview(ParcelListView* list, int row)
+{
+    PreviewWindow* window = _preview_window();
     preview_source_ = list;
-    preview_->show_parcel(_position_of_row(list, row));
-    preview_->show();
-    preview_->raise();
-    preview_->activateWindow();
+    window->show_parcel(_position_of_row(list, row));
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void App::on_open_map(ParcelListView* list, int row)
+{
+    if (_items.empty())
+        return;
+    PreviewWindow* window = _preview_window();
+    preview_source_ = list;
+    const qsizetype position = _position_of_row(list, row);
+    if (position >= 0)
+        window->show_parcel(position);
+    else
+        window->show_whole_map(WHOLE_MAP);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->map()->setFocus(Qt::OtherFocusReason);
+}
+
+void App::_map_toggle(qsizetype position)
+{
+    // A parcel in the selection comes out of its row, one that is not goes in: the
+    // buttons' own paths, so the texts and the list's refill are theirs.
+    const auto at = std::find(_right_idx.begin(), _right_idx.end(), position);
+    if (at == _right_idx.end())
+        _add_to_right(Positions{position}, {0});
+    else
+        _remove_from_right({qsizetype(at - _right_idx.begin())});
+}
+
+void App::_map_add(const Positions& positions)
+{
+    std::vector<qsizetype> rows(positions.size());
+    std::iota(rows.begin(), rows.end(), qsizetype(0));
+    _add_to_right(positions, rows);
+}
+
+std::shared_ptr<const MapPlane> App::_map_plane()
+{
+    // The cursor line's X and Y only: a map without a system of its own (or one whose
+    // way back from WGS84 cannot be made) shows latitude and longitude alone.
+    if (!_gdf || _items.empty())
+        return nullptr;
+    try {
+        return std::make_shared<const MapPlane>(*_gdf, _items);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 void App::_preview_follow(ParcelListView* list, int row)
@@ -82,6 +152,8 @@ void App::_preview_list_refilled(ParcelListView* list)
         return;
     if (list == lst_right)
         preview_->set_selection(_right_idx);
+    else
+        preview_->set_found(left_model_->rows());
     if (list == preview_source_ && list->model()->rowCount() == 0 && preview_->preview().showing())
         preview_->show_nothing(QStringLiteral("목록이 비었습니다.") + CHOOSE);
 }
@@ -95,8 +167,12 @@ void App::_preview_before_load()
 
 void App::_preview_items_replaced(ItemsChange change)
 {
-    if (preview_)
-        preview_->set_items(_items, items_note(change));
+    // The window keeps nothing of the earlier map: no parcel, no selection, no found
+    // parcels, no system; it shows the new one when asked.
+    if (!preview_)
+        return;
+    preview_->set_items(_items, items_note(change), map_file_name_);
+    preview_->set_plane(_map_plane());
 }
 
 void App::_preview_options_changed()

@@ -70,6 +70,12 @@ void ParcelListView::show_row_menu(int row, const QPoint& global)
     QAction* preview = menu->addAction(QStringLiteral("미리보기"));
     preview->setEnabled(row >= 0);
     connect(preview, &QAction::triggered, this, [this, row] { Q_EMIT preview_requested(row); });
+    // The map opens on the row's parcel, or whole when the menu came from no row:
+    // the current row then, as the keyboard's menu does.
+    QAction* map = menu->addAction(QStringLiteral("지도에서 선택"));
+    map->setEnabled(map_available_ && map_available_());
+    const int map_row = row >= 0 ? row : (currentIndex().isValid() ? currentIndex().row() : -1);
+    connect(map, &QAction::triggered, this, [this, map_row] { Q_EMIT map_requested(map_row); });
     if (!list_actions_.isEmpty()) {
         menu->addSeparator();
         menu->addActions(list_actions_);
@@ -80,6 +86,8 @@ void ParcelListView::show_row_menu(int row, const QPoint& global)
         menu->setActiveAction(preview);
     else if (row < 0 && !list_actions_.isEmpty())
         menu->setActiveAction(list_actions_.front());
+    else if (map->isEnabled())
+        menu->setActiveAction(map);
 }
 
 void ParcelListView::contextMenuEvent(QContextMenuEvent* event)

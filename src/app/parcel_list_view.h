@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -27,6 +28,8 @@ public:
     void set_list_actions(const QList<QAction*>& actions) { list_actions_ = actions; }
     // One more after them (an action of a submenu opens it).
     void add_list_action(QAction* action) { list_actions_.append(action); }
+    // Whether "지도에서 선택" can open the map now (a map is loaded); asked as the menu opens.
+    void set_map_available(std::function<bool()> available) { map_available_ = std::move(available); }
 
 Q_SIGNALS:
     // A double click of the first mouse button, after it has set the selection.
@@ -35,6 +38,8 @@ Q_SIGNALS:
     void row_double_clicked(int row);
     // "미리보기" was chosen in the row's context menu.
     void preview_requested(int row);
+    // "지도에서 선택" was chosen; `row` is the current row, -1 when there is none.
+    void map_requested(int row);
     // The paste key (Ctrl+V, Shift+Insert) while the list has the focus.
     void paste_requested();
     // The open key (Ctrl+O) while the list has the focus.
@@ -52,6 +57,7 @@ private:
     int height_in_rows_;
     QPointer<QMenu> menu_;  // the row menu while it is open
     QList<QAction*> list_actions_;
+    std::function<bool()> map_available_;
 };
 
 }  // namespace navrik

@@ -30,15 +30,22 @@ public:
     // The box of every indexed parcel.
     GeoBox extent() const;
 
+    // The stored box of the parcel at `position` (rounded outward to floats), empty for
+    // a parcel the index left out.
+    GeoBox box_of(qsizetype position) const;
+
     // Every parcel whose box meets `box`, in index order.
     Positions query(const GeoBox& box) const;
 
     // The same walk with a level of detail: a parcel, or a whole node, whose box is
     // narrower than `min_width` and lower than `min_height` is handed out as one box in
     // `blobs` instead of its parcels, so a view of the whole map stays cheap. `parcels`
-    // and `blobs` are appended to.
-    void query_detail(const GeoBox& box, double min_width, double min_height, Positions& parcels,
-                      std::vector<GeoBox>& blobs) const;
+    // and `blobs` are appended to. The walk stops once more than `max_parcels` parcels
+    // or `max_blobs` blobs are handed out, and then returns false (the caller asks
+    // again with larger sizes).
+    bool query_detail(const GeoBox& box, double min_width, double min_height, Positions& parcels,
+                      std::vector<GeoBox>& blobs, std::size_t max_parcels = SIZE_MAX,
+                      std::size_t max_blobs = SIZE_MAX) const;
 
 private:
     GeoBox entry_box(std::size_t entry, std::size_t level) const;

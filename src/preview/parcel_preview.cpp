@@ -19,11 +19,16 @@ QString degrees(double value)
 
 }  // namespace
 
+ParcelPreview::ParcelPreview() = default;
+
+ParcelPreview::~ParcelPreview() = default;
+
 void ParcelPreview::set_items(const FeatureItems& items, const QString& note)
 {
     items_ = items;
     index_.reset();
     selection_.clear();
+    found_.clear();
     show_nothing(note);
 }
 
@@ -48,6 +53,68 @@ void ParcelPreview::set_selection(const Positions& selection)
 bool ParcelPreview::is_selected(qsizetype position) const
 {
     return std::binary_search(selection_.begin(), selection_.end(), position);
+}
+
+void ParcelPreview::set_found(const Positions& found)
+{
+    found_.clear();
+    found_.reserve(found.size());
+    const std::size_t n = items_.size();
+    for (const qsizetype position : found)
+        if (position >= 0 && std::size_t(position) < n)
+            found_.push_back(std::uint32_t(position));
+    // A search gives its rows in file order already; sorting is then one look.
+    if (!std::is_sorted(found_.begin(), found_.end()))
+        std::sort(found_.begin(), found_.end());
+    found_.shrink_to_fit();
+}
+
+bool ParcelPreview::is_found(qsizetype position) const
+{
+    return position >= 0 && quint64(position) <= quint64(UINT32_MAX) &&
+           std::binary_search(found_.begin(), found_.end(), std::uint32_t(position));
+}
+
+ParcelPreview::Layer ParcelPreview::layer_of(qsizetype position) const
+{
+    if (position == current_ && current_ >= 0)
+        return Layer::Current;
+    if (is_selected(position))
+        return Layer::Selected;
+    if (is_found(position))
+        return Layer::Found;
+    return Layer::Other;
+}
+
+const ParcelPicker& ParcelPreview::picker()
+{
+    if (!picker_)
+        picker_ = std::make_unique<ParcelPicker>();
+    return *picker_;
+}
+
+Positions ParcelPreview::parcels_at(double lon, double lat)
+{
+    if (items_.empty())
+        return {};
+    Positions found = picker().parcels_holding(items_, index(), lon, lat);
+    // File order within a layer already; stable, so it stays so.
+    std::stable_sort(found.begin(), found.end(),
+                     [this](qsizetype a, qsizetype b) { return layer_of(a) < layer_of(b); });
+    return found;
+}
+
+qsizetype ParcelPreview::parcel_at(double lon, double lat)
+{
+    const Positions found = parcels_at(lon, lat);
+    return found.empty() ? -1 : found.back();
+}
+
+Positions ParcelPreview::parcels_meeting(const GeoBox& box)
+{
+    if (items_.empty() || box.empty())
+        return {};
+    return picker().parcels_meeting(items_, index(), box);
 }
 
 void ParcelPreview::set_corner_options(const QString& angle_text, bool corners_only)

@@ -88,8 +88,70 @@ struct Candidate {
     QRectF rect;
     QString text;
     bool selected;
+    bool found;
     double area;
 };
+
+// Marks of one list's parcels that are in view but too small for rings (those are
+// exactly the ones the index hands out as blobs or inside blobs: a parcel's box lies
+// inside every node box above it). One mark a cell of the screen, so a million found
+// parcels on a whole-province view cost no more to paint than the screen has room for;
+// cells half as wide again as a mark, so a list found all over the map shows as a
+// texture over the land, not as a solid sheet hiding it.
+class MarkGrid {
+public:
+    static constexpr double kCell = 6.0;
+
+    explicit MarkGrid(QSizeF screen)
+        : columns_(int(screen.width() / kCell) + 1), rows_(int(screen.height() / kCell) + 1),
+          taken_(std::size_t(columns_) * std::size_t(rows_), false)
+    {
+    }
+
+    bool take(QPointF at)
+    {
+        const int c = int(std::floor(at.x() / kCell)), r = int(std::floor(at.y() / kCell));
+        if (c < 0 || r < 0 || c >= columns_ || r >= rows_)
+            return false;
+        auto cell = taken_.begin() + std::ptrdiff_t(r) * columns_ + c;
+        if (*cell)
+            return false;
+        *cell = true;
+        return true;
+    }
+
+private:
+    int columns_, rows_;
+    std::vector<bool> taken_;
+};
+
+void add_marks(const ParcelPreview& preview, const ParcelIndex& index, const ViewTransform& view,
+               const GeoBox& visible, double deg_x, double deg_y, double mark_pixels, PreviewScene& scene)
+{
+    const auto mark = [&](qsizetype position, MarkGrid& grid, std::vector<QRectF>& out) {
+        const GeoBox b = index.box_of(position);
+        if (!b.intersects(visible) || !(b.width() < deg_x && b.height() < deg_y))
+            return;
+        QRectF r = screen_rect(view, b);
+        if (!grid.take(r.center()))
+            return;
+        const double w = std::max(r.width(), mark_pixels), h = std::max(r.height(), mark_pixels);
+        out.emplace_back(r.center().x() - w / 2, r.center().y() - h / 2, w, h);
+    };
+    const qsizetype current = preview.current();
+    if (!preview.selection().empty()) {
+        MarkGrid grid(view.viewport());
+        for (const qsizetype position : preview.selection())
+            if (position != current)
+                mark(position, grid, scene.selected_marks);
+    }
+    if (!preview.found().empty()) {
+        MarkGrid grid(view.viewport());
+        for (const std::uint32_t position : preview.found())
+            if (qsizetype(position) != current && !preview.is_selected(position))
+                mark(position, grid, scene.found_marks);
+    }
+}
 
 }  // namespace
 
@@ -101,23 +163,28 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
     scene.scale = scale_bar(view.metres_per_pixel(), std::min(120.0, screen.width() / 3));
     scene.scale_at = QPointF(12, screen.height() - 12);
     scene.north_at = QPointF(screen.width() - 20, 12);
-    // With no parcel to show there is nothing to look at (and no index to build yet).
-    if (!preview.showing())
+    // With no parcels there is nothing to look at (and no index to build).
+    if (preview.items().empty())
         return scene;
 
     // Parcels in view: in detail down to a few pixels, smaller ones (and whole nodes of
-    // them) as blobs; when even so there are too many, the blob size grows.
+    // them) as blobs; when even so there are too many of either, the blob size grows.
     const ParcelIndex& index = preview.index();
     const GeoBox visible = view.visible_box();
     Positions parcels;
+    double deg_x = 0, deg_y = 0;  // a parcel narrower and lower than this is a blob
     for (double pixels = limits.detail_pixels;; pixels *= 2) {
         parcels.clear();
         scene.blobs.clear();
         std::vector<GeoBox> blobs;
-        const double deg_x = pixels * view.metres_per_pixel() / view.metres_per_degree_lon();
-        const double deg_y = pixels * view.metres_per_pixel() / view.metres_per_degree_lat();
-        index.query_detail(visible, deg_x, deg_y, parcels, blobs);
-        if (parcels.size() <= limits.max_detailed || pixels > 1000) {
+        deg_x = pixels * view.metres_per_pixel() / view.metres_per_degree_lon();
+        deg_y = pixels * view.metres_per_pixel() / view.metres_per_degree_lat();
+        // Stopped early when over a limit, so a view of millions of parcels costs only
+        // what fits in a frame, at every blob size it tries.
+        const bool last = pixels > 1000;
+        const bool within = index.query_detail(visible, deg_x, deg_y, parcels, blobs,
+                                               last ? SIZE_MAX : limits.max_detailed, last ? SIZE_MAX : limits.max_blobs);
+        if (within || last) {
             scene.blobs.reserve(blobs.size());
             for (const GeoBox& b : blobs) {
                 QRectF r = screen_rect(view, b);
@@ -128,6 +195,10 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
             break;
         }
     }
+
+    // Drawn in file order within each layer, so a later parcel lies over an earlier one.
+    std::sort(parcels.begin(), parcels.end());
+    add_marks(preview, index, view, visible, deg_x, deg_y, limits.mark_pixels, scene);
 
     // The waypoints and their names come first: the dots always show, the names where
     // they have room, and lot numbers keep off both. A parcel a few pixels big gets a
@@ -184,8 +255,10 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
         if (!read_parcel_shape(preview.items().geometry(position), shape))
             continue;
         ++scene.detailed;
-        const bool selected = preview.is_selected(position);
-        std::vector<ScreenRing>& rings = selected ? scene.selected : scene.neighbours;
+        const ParcelPreview::Layer layer = preview.layer_of(position);
+        const bool selected = layer == ParcelPreview::Layer::Selected;
+        const bool found = layer == ParcelPreview::Layer::Found;
+        std::vector<ScreenRing>& rings = selected ? scene.selected : found ? scene.found : scene.neighbours;
         outers.clear();
         holes.clear();
         GeoBox extent;  // of the exterior rings, in screen pixels
@@ -229,18 +302,23 @@ PreviewScene build_scene(ParcelPreview& preview, const ViewTransform& view, cons
                 const bool on_hole = std::any_of(holes.begin(), holes.end(),
                                                  [&](const QRectF& hole) { return rect.intersects(hole); });
                 if (box.contains(rect) && !on_hole)
-                    candidates.push_back({rect, name, selected, seen.width() * seen.height()});
+                    candidates.push_back({rect, name, selected, found, seen.width() * seen.height()});
             }
         }
     }
 
-    // The selection first, then the larger parcels: thinning drops the small ones.
+    // The selection first, then the found parcels, then the larger parcels: thinning
+    // drops the small ones.
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.selected != b.selected ? a.selected : a.area > b.area;
+        if (a.selected != b.selected)
+            return a.selected;
+        if (a.found != b.found)
+            return a.found;
+        return a.area > b.area;
     });
     for (Candidate& c : candidates)
         if (placer.place(c.rect))
-            scene.labels.push_back({std::move(c.text), c.rect, c.selected});
+            scene.labels.push_back({std::move(c.text), c.rect, c.selected, c.found});
     return scene;
 }
 

@@ -116,7 +116,10 @@ protected:
         test::press_key(list, Qt::Key_F10, Qt::ShiftModifier);
         QMenu* menu = nullptr;
         ASSERT_TRUE(test::wait_until([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
-        test::press_key(menu, Qt::Key_Up);
+        // Up from the first item the menu offers; "지도에서 선택" may come first when no row
+        // is current (the map opens whole then).
+        for (int step = 0; step < 3 && !(menu->activeAction() && menu->activeAction()->menu()); ++step)
+            test::press_key(menu, Qt::Key_Up);
         ASSERT_TRUE(menu->activeAction());
         ASSERT_EQ(menu->activeAction()->text(), QStringLiteral("다른 형식으로 저장"));
         test::press_key(menu, Qt::Key_Right);
@@ -170,7 +173,8 @@ TEST_F(Export, TheGroupFollowsTheListsOwnItems)
         if (action->menu())
             group = action->menu();
     }
-    EXPECT_EQ(items, (QStringList{"미리보기", "-", "지번 목록 붙여넣기…", "지번 목록 파일 열기…", "-", "다른 형식으로 저장"}));
+    EXPECT_EQ(items, (QStringList{"미리보기", "지도에서 선택", "-", "지번 목록 붙여넣기…", "지번 목록 파일 열기…", "-",
+                                  "다른 형식으로 저장"}));
     ASSERT_NE(group, nullptr);
     QStringList group_items;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(group);

@@ -135,9 +135,9 @@ protected:
         for (const QAction* action : menu->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
         const QStringList expected = list == w.app->lst_right
-                                         ? QStringList{"미리보기", "-", "지번 목록 붙여넣기…", "지번 목록 파일 열기…", "-",
-                                                       "다른 형식으로 저장"}
-                                         : QStringList{"미리보기"};
+                                         ? QStringList{"미리보기", "지도에서 선택", "-", "지번 목록 붙여넣기…",
+                                                       "지번 목록 파일 열기…", "-", "다른 형식으로 저장"}
+                                         : QStringList{"미리보기", "지도에서 선택"};
         ASSERT_EQ(items, expected);
         test::press_key(menu, Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -254,7 +254,7 @@ TEST_F(Preview, OpensFromTheMenuOfEitherListByMouseAndKeys)
         EXPECT_TRUE(window()->isVisible());
         EXPECT_TRUE(window()->isWindow());
         EXPECT_FALSE(window()->isModal());
-        EXPECT_EQ(window()->windowTitle(), QStringLiteral("필지 미리보기"));
+        EXPECT_EQ(window()->windowTitle(), QStringLiteral("지도 - map.shp"));
         EXPECT_EQ(window()->preview().current(), s.position);
         EXPECT_EQ(label("lbl_preview_name"), w.app->_items.name_raw(s.position));
     }
@@ -312,6 +312,10 @@ TEST_F(Preview, DrawsTheParcelItsHoleItsCornersAndItsNeighbours)
 {
     test::select_rows(w.app->lst_left, {3});
     test::click(w.app->findChild<QPushButton*>("btn_add"));
+    // Only the two "100" stay found: "101" is then a plain neighbour.
+    w.app->search_var.set(QStringLiteral("100"));
+    w.app->on_search();
+    ASSERT_EQ(w.app->_left_idx, (Positions{0, 1}));
     open_with(w.app->lst_left, 0, Way::MenuKey);
     const QImage image = render();
     ASSERT_FALSE(image.isNull());
@@ -344,6 +348,11 @@ TEST_F(Preview, DrawsTheParcelItsHoleItsCornersAndItsNeighbours)
     EXPECT_TRUE(found_near(image, grey_side, PreviewMapView::NEIGHBOUR, 1, 30));
     EXPECT_FALSE(found_near(image, grey_side, PreviewMapView::SELECTED, 2, 60));
     EXPECT_TRUE(found_near(image, blue_side, PreviewMapView::SELECTED, 1, 30));
+    // The other "100", found, in the found list's colour (its south side, which it shares with nothing).
+    const QRectF found = box_of(1);
+    const QPointF green_side(found.center().x(), found.bottom());
+    EXPECT_TRUE(found_near(image, green_side, PreviewMapView::FOUND, 1, 30));
+    EXPECT_FALSE(found_near(image, green_side, PreviewMapView::NEIGHBOUR, 2, 30));
     // The light fill inside the parcel, none inside the hole.
     EXPECT_NE(pixel(image, o.sw * 0.9 + o.ne * 0.1), PreviewMapView::BACKGROUND);
     EXPECT_EQ(pixel(image, o.hole_middle), PreviewMapView::BACKGROUND);

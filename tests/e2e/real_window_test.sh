@@ -15,8 +15,9 @@
 # list names without doubt and saves it; and saves that parcel for Google Earth,
 # as a PDF sheet and as a CSV corner table from the list's context menu; then it
 # pastes a work order's sheet with its columns (a running number, the place, the
-# lot number, the category) and checks what it adds. Last it starts the program again from its desktop entry with a map as its argument, as
-# "Open with" in a file manager does.
+# lot number, the category) and checks what it adds. Then it starts the program again from its desktop entry with a map as its argument, as
+# "Open with" in a file manager does; and last it opens that map in the map window,
+# picks a parcel with Ctrl+click and a block with Shift+drag, and saves them.
 #
 # Widgets are found on screen, not by fixed coordinates: the white areas of the
 # empty window give the two entries and the two lists, the blue homepage link
@@ -782,6 +783,96 @@ lot_sheet_step() {
   shot "$out/13-lot-sheet-added.png"
   echo "sheet pasted, each row's parcel of its place added"
 }
+# --- 12. Picking on the map ---
+# In the window started from the desktop (the four parcels, nothing selected yet):
+# "지도에서 선택" from the found list's menu opens the map window, Ctrl+Home shows the
+# whole map, a Ctrl+click takes 77 and a Shift+drag from 123-5 to 산 12-1 takes the
+# eastern block; "선택된 지번" shows the three, and "GPX 저장" writes their files.
+# The canvas is the white area at the top of the map window; the whole map (80 m by
+# 60 m) is fitted into it 12 pixels from its nearer edges, so each parcel's middle is
+# found from the canvas's size.
+map_pick_step() {
+  step "opening the map from the found list's menu"
+  local folder="$work/지적도 자료"
+  xdotool mousemove --window "$win" $((list_right / 2)) $((list_bottom - 12)) click 3
+  sleep 0.5
+  xdotool key Return
+  local mapwin="" w
+  for _ in $(seq 100); do
+    for w in $(app_windows); do
+      case "$(xdotool getwindowname "$w")" in "지도 - 연속지적도.shp") mapwin=$w ;; esac
+    done
+    [ -n "$mapwin" ] && break
+    sleep 0.1
+  done
+  [ -n "$mapwin" ] || fail "no window \"지도 - 연속지적도.shp\" after 지도에서 선택 ($(app_windows | while read -r w; do xdotool getwindowname "$w"; done | tr '\n' ','))"
+  xdotool windowfocus --sync "$mapwin" 2>/dev/null || true
+  sleep 0.5
+  xdotool key ctrl+Home
+  sleep 0.5
+  import -window "$mapwin" "$work/map.png"
+  local map_w top bottom left right
+  map_w=$(xdotool getwindowgeometry --shell "$mapwin" | awk -F= '/^WIDTH/ { print $2 }')
+  read -r top bottom < <(white_runs "$work/map.png" 10 | awk '$2 - $1 >= 100 { print; exit }') ||
+    fail "no canvas in the map window"
+  read -r left right < <(convert "$work/map.png" -crop "${map_w}x1+0+$((top + 3))" +repage -depth 8 txt:- |
+    awk -F'[,:]' 'NR > 1 && /#FFFFFF/ { if (l == "") l = $1; r = $1 } END { print l, r }')
+  [ -n "$left" ] && [ $((right - left)) -gt 200 ] || fail "the canvas has no width"
+  # Widget pixels of a point of the map in EPSG:5186 (east north).
+  at() {
+    awk -v e="$1" -v n="$2" -v l="$left" -v r="$right" -v t="$top" -v b="$bottom" 'BEGIN {
+      w = r - l + 1; h = b - t + 1; m = 80 / (w - 24); if (60 / (h - 24) > m) m = 60 / (h - 24)
+      printf "%d %d\n", l + w / 2 + (e - 200040) / m, t + h / 2 - (n - 550030) / m }'
+  }
+  local x77 y77 xa ya xb yb rows
+  read -r x77 y77 < <(at 200020 550045)
+  read -r xa ya < <(at 200060 550010)
+  read -r xb yb < <(at 200065 550050)
+  echo "canvas x=$left..$right y=$top..$bottom; 77 at ($x77,$y77), band ($xa,$ya)-($xb,$yb)"
+
+  step "Ctrl+click on 77"
+  xdotool mousemove --window "$mapwin" "$x77" "$y77" keydown ctrl click 1 keyup ctrl
+  atspi wait-label "선택된 지번에 1건 추가" 10 >/dev/null || fail "no status after the Ctrl+click on 77"
+  rows=$(atspi list-items "선택된 지번" | tr '\n' ' ')
+  [ "$rows" = "77 " ] || fail "the selected list holds after the Ctrl+click: ${rows:-nothing}"
+
+  step "Shift+drag over the eastern block"
+  xdotool mousemove --window "$mapwin" "$xa" "$ya" keydown shift mousedown 1
+  xdotool mousemove --window "$mapwin" $(((xa + xb) / 2)) $(((ya + yb) / 2))
+  sleep 0.2
+  xdotool mousemove --window "$mapwin" "$xb" "$yb"
+  sleep 0.2
+  import -window "$mapwin" "$out/15-map-band.png"
+  xdotool mouseup 1 keyup shift
+  atspi wait-label "선택된 지번에 2건 추가" 10 >/dev/null || fail "no status after the Shift+drag"
+  rows=$(atspi list-items "선택된 지번" | tr '\n' ' ')
+  [ "$rows" = "77 123-5 산 12-1 " ] || fail "the selected list holds after the Shift+drag: ${rows:-nothing}"
+  xdotool mousemove --window "$mapwin" "$x77" "$y77"
+  sleep 0.5
+  import -window "$mapwin" "$out/16-map-picked.png"
+
+  # Out of the way of the main window's buttons (there is no window manager to move it).
+  xdotool windowunmap --sync "$mapwin"
+  step "saving the picked parcels"
+  rm -f "$folder"/*.gpx
+  click "$save_x" "$link_y"
+  local box
+  box=$(await_box "저장 완료" "GPX 저장 of the picked parcels")
+  accept_box "$box"
+  local written_files
+  written_files=$(cd "$folder" && ls -- *.gpx 2>/dev/null | LC_ALL=C sort | tr '\n' ',')
+  [ "$written_files" = "123-5L.gpx,123-5P.gpx,77L.gpx,77P.gpx,산 12-1L.gpx,산 12-1P.gpx," ] ||
+    fail "files written for the picked parcels: $written_files"
+  xmllint --noout --nonet --schema "$xsd" "$folder"/*.gpx ||
+    fail "the picked parcels' GPX files do not match the GPX 1.1 schema"
+  printf '%s\n' "200000 550030" "200040 550030" "200040 550060" "200000 550060" | wgs84 >"$work/77-corners.txt"
+  points "$folder/77P.gpx" wpt >"$work/77-wpt.txt"
+  same_points "$work/77-wpt.txt" "$work/77-corners.txt" || fail "77P.gpx does not hold 77's corners"
+  printf '%s\n' "200040 550030" "200080 550030" "200080 550060" "200040 550060" | wgs84 >"$work/s12-corners.txt"
+  points "$folder/산 12-1P.gpx" wpt >"$work/s12-wpt.txt"
+  same_points "$work/s12-wpt.txt" "$work/s12-corners.txt" || fail "산 12-1P.gpx does not hold its corners"
+  echo "picked on the map and saved: $written_files"
+}
 accessible_path_step
 zip_road
 wrong_system_step
@@ -789,6 +880,7 @@ lot_list_step
 other_formats_step
 lot_sheet_step
 desktop_open_step
+map_pick_step
 
 echo "screenshots and files in $out"
 echo "PASS: real-window road from map to GPX"

@@ -1,6 +1,8 @@
 // The packed R-tree against a plain scan of every parcel's box.
 
 #include "preview/parcel_index.h"
+
+#include "cadastral/load_threads.h"
 #include "preview/parcel_shape.h"
 #include "preview_items.h"
 
@@ -81,6 +83,92 @@ TEST(ParcelIndex, FindsWhatAScanFinds)
     EXPECT_TRUE(index.query(GeoBox{0, 0, 1, 1}).empty());
 }
 
+// A parcel's own stored box, found by its position also when parcels without a box
+// shift the slots: it holds the parcel's exact box, within a float step.
+TEST(ParcelIndex, BoxOfAParcelByItsPosition)
+{
+    for (const bool with_bad : {false, true}) {
+        SCOPED_TRACE(with_bad);
+        std::vector<FeatureItem> list;
+        for (int i = 0; i < 3000; ++i) {
+            if (with_bad && i % 997 == 5)
+                list.push_back(FeatureItem{"bad", "bad", QByteArray::fromHex("0103000000")});
+            else
+                list.push_back(parcel(QString::number(i), test::square_deg(127 + (i % 60) * 0.001, 37 + (i / 60) * 0.001,
+                                                                           0.0002 + (i % 7) * 0.0001)));
+        }
+        const FeatureItems items(list);
+        const ParcelIndex index(items);
+        for (qsizetype p = 0; p < qsizetype(items.size()); ++p) {
+            const GeoBox exact = wkb_bounds(items.geometry(p));
+            const GeoBox stored = index.box_of(p);
+            if (exact.empty()) {
+                EXPECT_TRUE(stored.empty()) << p;
+                continue;
+            }
+            EXPECT_LE(stored.min_x, exact.min_x) << p;
+            EXPECT_LE(stored.min_y, exact.min_y) << p;
+            EXPECT_GE(stored.max_x, exact.max_x) << p;
+            EXPECT_GE(stored.max_y, exact.max_y) << p;
+            EXPECT_NEAR(stored.width(), exact.width(), 2e-5) << p;
+        }
+        EXPECT_TRUE(index.box_of(-1).empty());
+        EXPECT_TRUE(index.box_of(qsizetype(items.size())).empty());
+    }
+}
+
+// A square's polygon as 2D little-endian WKB, made by hand: GDAL would take longer
+// than the index for a list this long.
+QByteArray square_wkb(double x, double y, double size)
+{
+    QByteArray wkb;
+    const auto u32 = [&](std::uint32_t v) { wkb.append(reinterpret_cast<const char*>(&v), 4); };
+    const auto f64 = [&](double v) { wkb.append(reinterpret_cast<const char*>(&v), 8); };
+    wkb.append(char(1));
+    u32(3);
+    u32(1);
+    u32(5);
+    for (const auto& [px, py] : {std::pair{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}, {x, y}}) {
+        f64(px);
+        f64(py);
+    }
+    return wkb;
+}
+
+// A list long enough to be built on several threads, parcels without a box among
+// them: the same parcels, boxes and answers as a scan.
+TEST(ParcelIndex, BuiltOnThreadsAsOnOne)
+{
+    std::vector<FeatureItem> list;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> lon(126.5, 127.5), lat(37.0, 38.0), size(0.00001, 0.002);
+    for (int i = 0; i < 150000; ++i) {
+        if (i % 4999 == 17)
+            list.push_back(FeatureItem{"bad", "bad", QByteArray::fromHex("0103000000")});
+        else
+            list.push_back(FeatureItem{"p", "p", square_wkb(lon(random), lat(random), size(random))});
+    }
+    const FeatureItems items(list);
+    set_load_threads(4);
+    const ParcelIndex threaded(items);
+    set_load_threads(1);
+    const ParcelIndex single(items);
+    set_load_threads(0);
+    EXPECT_EQ(threaded.size(), items.size() - 31);
+    EXPECT_EQ(threaded.memory_bytes(), single.memory_bytes());
+    for (qsizetype p = 0; p < qsizetype(items.size()); p += 7) {
+        const GeoBox a = threaded.box_of(p), b = single.box_of(p);
+        EXPECT_TRUE(a.empty() == b.empty() && (a.empty() || (a.min_x == b.min_x && a.max_y == b.max_y))) << p;
+    }
+    std::uniform_real_distribution<double> span(0, 0.05);
+    for (int q = 0; q < 20; ++q) {
+        const double x = lon(random), y = lat(random);
+        const GeoBox box{x, y, x + span(random), y + span(random)};
+        expect_same_as_scan(items, threaded.query(box), box);
+        EXPECT_EQ(threaded.query(box), single.query(box));
+    }
+}
+
 TEST(ParcelIndex, KeepsAtMost32BytesAParcel)
 {
     const FeatureItems items = scattered(50000, 3);
@@ -123,6 +211,44 @@ TEST(ParcelIndex, DetailGivesEveryParcelOnceAsItselfOrInsideABlob)
         }
         if (min_size == 1.0) {
             EXPECT_TRUE(parcels.empty());
+        }
+    }
+}
+
+// A walk past its limits says so; one within them gives what an unlimited one gives.
+TEST(ParcelIndex, DetailStopsPastItsLimits)
+{
+    const FeatureItems items = scattered(20000, 5);
+    const ParcelIndex index(items);
+    const GeoBox view{126.9, 37.45, 127.1, 37.6};
+    Positions all_parcels;
+    std::vector<GeoBox> all_blobs;
+    EXPECT_TRUE(index.query_detail(view, 0.003, 0.003, all_parcels, all_blobs));
+    ASSERT_GT(all_parcels.size(), 10u);
+    ASSERT_GT(all_blobs.size(), 10u);
+    const struct {
+        std::size_t max_parcels, max_blobs;
+        bool complete;
+    } cases[] = {
+        {all_parcels.size(), all_blobs.size(), true},
+        {all_parcels.size() - 1, SIZE_MAX, false},
+        {SIZE_MAX, all_blobs.size() - 1, false},
+        {5, 5, false},
+    };
+    for (const auto& k : cases) {
+        Positions parcels;
+        std::vector<GeoBox> blobs;
+        EXPECT_EQ(index.query_detail(view, 0.003, 0.003, parcels, blobs, k.max_parcels, k.max_blobs), k.complete);
+        if (k.complete) {
+            EXPECT_EQ(parcels, all_parcels);
+            EXPECT_EQ(blobs.size(), all_blobs.size());
+        } else {
+            // It stops at the first item past a limit.
+            const auto at_most_one_past = [](std::size_t got, std::size_t limit) {
+                return limit == SIZE_MAX || got <= limit + 1;
+            };
+            EXPECT_TRUE(at_most_one_past(parcels.size(), k.max_parcels));
+            EXPECT_TRUE(at_most_one_past(blobs.size(), k.max_blobs));
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace navrik {
@@ -269,6 +270,129 @@ TEST(PreviewScene, AWholeMapIsThinnedOut)
         EXPECT_FALSE(scene.blobs.empty());
         EXPECT_LE(scene.labels.size(), limits.max_labels);
         EXPECT_EQ(scene.current_outer.size(), 1u);  // the current parcel always shows
+    }
+}
+
+// The map's layers: plain, found, selected, current, each parcel in one of them only,
+// each layer's rings in file order (a later parcel is painted over an earlier one, as
+// the hit test takes it), labels telling found and selected apart.
+TEST(PreviewScene, FoundSelectedAndTheRestEachInTheirLayerInFileOrder)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(5, 5, 127.0, 37.5, 0.0005), {});
+    preview.set_found({20, 3, 1, 12, 7});
+    preview.set_selection({7, 24});
+    preview.show(12);
+    const ViewTransform view = view_of(GeoBox{127.0, 37.5, 127.0025, 37.5025}, QSizeF(800, 600));
+    const PreviewScene scene = build_scene(preview, view, fixed_font());
+
+    // Each square's ring starts at its lower-left corner.
+    const auto firsts = [&](const std::vector<ScreenRing>& rings) {
+        std::vector<int> cells;
+        for (const ScreenRing& ring : rings) {
+            const XY p = view.to_lon_lat(ring.front());
+            cells.push_back(int(std::lround((p.y - 37.5) / 0.0005)) * 5 + int(std::lround((p.x - 127.0) / 0.0005)));
+        }
+        return cells;
+    };
+    EXPECT_EQ(firsts(scene.found), (std::vector<int>{1, 3, 20}));  // 7 is selected, 12 current
+    EXPECT_EQ(firsts(scene.selected), (std::vector<int>{7, 24}));
+    const std::vector<int> listed{1, 3, 20, 7, 24, 12};
+    std::vector<int> rest;
+    for (int p = 0; p < 25; ++p)
+        if (!std::count(listed.begin(), listed.end(), p))
+            rest.push_back(p);
+    EXPECT_EQ(firsts(scene.neighbours), rest);
+    EXPECT_EQ(firsts(scene.current_outer), (std::vector<int>{12}));
+    // Every parcel is big enough here to be drawn in detail: no marks.
+    EXPECT_TRUE(scene.found_marks.empty());
+    EXPECT_TRUE(scene.selected_marks.empty());
+
+    for (const SceneLabel& label : scene.labels) {
+        const XY at = view.to_lon_lat(label.rect.center());
+        const qsizetype cell = qsizetype(std::floor((at.y - 37.5) / 0.0005)) * 5 + qsizetype(std::floor((at.x - 127.0) / 0.0005));
+        SCOPED_TRACE(label.text.toStdString());
+        EXPECT_EQ(label.selected, preview.layer_of(cell) == ParcelPreview::Layer::Selected);
+        EXPECT_EQ(label.found, preview.layer_of(cell) == ParcelPreview::Layer::Found);
+    }
+    EXPECT_TRUE(std::any_of(scene.labels.begin(), scene.labels.end(), [](const SceneLabel& l) { return l.found; }));
+}
+
+// A map opened with nothing current: the parcels with their labels, nothing of a
+// current parcel; found and selected parcels too small to draw still show, as marks.
+TEST(PreviewScene, TheWholeMapWithNothingCurrent)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(200, 200, 127.0, 37.0, 0.0003), {});
+    ParcelPreview none;
+    const PreviewScene nothing = build_scene(none, view_of(GeoBox{127, 37, 127.1, 37.1}), fixed_font());
+    EXPECT_TRUE(nothing.blobs.empty() && nothing.neighbours.empty() && !none.has_index());
+
+    const ViewTransform near = view_of(GeoBox{127.0, 37.0, 127.0015, 37.0015});
+    const PreviewScene close = build_scene(preview, near, fixed_font());
+    EXPECT_FALSE(preview.showing());
+    EXPECT_GE(close.neighbours.size(), 25u);
+    EXPECT_FALSE(close.labels.empty());
+    EXPECT_TRUE(close.current_outer.empty());
+    EXPECT_TRUE(close.waypoints.empty());
+    EXPECT_FALSE(close.locator);
+
+    Positions found;
+    for (qsizetype p = 0; p < 40000; p += 37)
+        found.push_back(p);
+    preview.set_found(found);
+    preview.set_selection({0, 39999, 20100});
+    const ViewTransform whole = view_of(preview.index().extent(), QSizeF(600, 400));
+    const PreviewScene scene = build_scene(preview, whole, fixed_font());
+    EXPECT_EQ(scene.detailed, 0u);
+    EXPECT_FALSE(scene.blobs.empty());
+    EXPECT_EQ(scene.selected_marks.size(), 3u);
+    ASSERT_FALSE(scene.found_marks.empty());
+    // One mark in a 6-pixel cell at most, so a long list costs what the screen holds.
+    EXPECT_LT(scene.found_marks.size(), found.size());
+    const QRectF screen(0, 0, 600, 400);
+    std::set<std::pair<int, int>> cells;
+    for (const QRectF& mark : scene.found_marks) {
+        EXPECT_GE(mark.width(), 4.0);
+        EXPECT_TRUE(screen.contains(mark.center()));
+        cells.insert({int(mark.center().x() / 6), int(mark.center().y() / 6)});
+    }
+    EXPECT_EQ(cells.size(), scene.found_marks.size());
+    // Every found parcel has a mark within a cell of it, and every mark stands on one.
+    const auto near_mark = [&](QPointF at, const std::vector<QRectF>& marks) {
+        return std::any_of(marks.begin(), marks.end(),
+                           [&](const QRectF& m) { return QLineF(m.center(), at).length() <= 8.5; });
+    };
+    for (const qsizetype p : found) {
+        if (p == 0 || p == 20100 || p == 39999)
+            continue;  // selected: a selection mark instead
+        const GeoBox b = wkb_bounds(preview.items().geometry(p));
+        EXPECT_TRUE(near_mark(whole.to_screen(b.centre_x(), b.centre_y()), scene.found_marks)) << p;
+    }
+    for (const QRectF& mark : scene.found_marks) {
+        const XY at = whole.to_lon_lat(mark.center());
+        const qsizetype p = qsizetype(std::floor((at.y - 37.0) / 0.0003)) * 200 + qsizetype(std::floor((at.x - 127.0) / 0.0003));
+        EXPECT_TRUE(preview.is_found(p)) << p;
+    }
+}
+
+// Too many blobs for a frame: they grow instead, and still cover every parcel.
+TEST(PreviewScene, BlobsGrowPastTheirLimit)
+{
+    ParcelPreview preview;
+    preview.set_items(grid_items(200, 200, 127.0, 37.0, 0.0003), {});
+    SceneLimits limits;
+    limits.max_blobs = 600;
+    const ViewTransform view = view_of(preview.index().extent(), QSizeF(1200, 900));
+    const PreviewScene free = build_scene(preview, view, fixed_font());
+    const PreviewScene held = build_scene(preview, view, fixed_font(), limits);
+    EXPECT_GT(free.blobs.size(), limits.max_blobs);
+    EXPECT_LE(held.blobs.size(), limits.max_blobs);
+    for (qsizetype p = 0; p < 40000; p += 13) {
+        const GeoBox b = wkb_bounds(preview.items().geometry(p));
+        const QPointF at = view.to_screen(b.centre_x(), b.centre_y());
+        EXPECT_TRUE(std::any_of(held.blobs.begin(), held.blobs.end(), [&](const QRectF& r) { return r.contains(at); }))
+            << p;
     }
 }
 
