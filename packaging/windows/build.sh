@@ -12,9 +12,11 @@
 #   navrik-<version>-win64.zip           that folder, zipped
 #   navrik-<version>-win64-setup.exe     the installer (packaging/windows/installer.nsi)
 #
-# The prefix: NAVRIK_WIN64_PREFIX, else the one build-deps.sh made, else the prebuilt
-# archive (NAVRIK_WIN64_ARCHIVE, default ../shared/windows/win64-deps-*.tar.xz beside
-# the repository) unpacked once into ${XDG_CACHE_HOME:-~/.cache}/navrik/.
+# The prefix: NAVRIK_WIN64_PREFIX (as it is), else the one build-deps.sh made, else the
+# prebuilt archive (NAVRIK_WIN64_ARCHIVE, default ../shared/windows/win64-deps-*.tar.xz
+# beside the repository) unpacked once into ${XDG_CACHE_HOME:-~/.cache}/navrik/ and
+# completed there by build-deps.sh --on-top-of with what it lacks (Expat, iconv, FreeXL
+# and GDAL's spreadsheet drivers, libjpeg, qpdf; built once, then reused).
 #
 #   packaging/windows/build.sh          (NAVRIK_JOBS: build parallelism, default all cores)
 set -euo pipefail
