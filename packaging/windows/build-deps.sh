@@ -345,7 +345,9 @@ build_iconv() {
   # no longer has win-iconv as a source package of its own, but glib carries the same
   # file (glib/win_iconv.c, public domain): iconv on the Win32 code-page API, built
   # here as libiconv.dll with a header of ours. GDAL itself keeps its own Win32
-  # recoding (GDAL_USE_ICONV=OFF): only FreeXL links this.
+  # recoding (GDAL_USE_ICONV=OFF): only FreeXL links this. Header and import library
+  # go to private/iconv/, outside every search path, so that nothing else of the
+  # prefix or the program finds an iconv.h and starts using it.
   local proj=$bld/iconv-project
   rm -rf "$proj"
   mkdir -p "$proj"
@@ -372,8 +374,8 @@ cmake_minimum_required(VERSION 3.16)
 project(iconv C)
 add_library(iconv SHARED win_iconv.c)
 set_target_properties(iconv PROPERTIES PREFIX lib OUTPUT_NAME iconv)
-install(TARGETS iconv RUNTIME DESTINATION bin LIBRARY DESTINATION lib ARCHIVE DESTINATION lib)
-install(FILES iconv.h DESTINATION include)
+install(TARGETS iconv RUNTIME DESTINATION bin ARCHIVE DESTINATION private/iconv/lib)
+install(FILES iconv.h DESTINATION private/iconv/include)
 EOF
   cross_cmake "$proj" "$bld/iconv" -DCMAKE_INSTALL_PREFIX="$deps"
   cmake_build "$bld/iconv"
@@ -393,7 +395,8 @@ build_freexl() {
   cd "$b"
   PKG_CONFIG_LIBDIR=/nonexistent "$src/freexl/configure" --host=x86_64-w64-mingw32 --prefix="$deps" \
     --enable-shared --disable-static ac_cv_search_locale_charset='none required' \
-    CC=x86_64-w64-mingw32-gcc-posix CPPFLAGS="-I$b/include -I$deps/include" LDFLAGS="-L$deps/lib" CFLAGS=-O2
+    CC=x86_64-w64-mingw32-gcc-posix CPPFLAGS="-I$b/include -I$deps/private/iconv/include -I$deps/include" \
+    LDFLAGS="-L$deps/private/iconv/lib -L$deps/lib" CFLAGS=-O2
   make -j"$jobs"
   make install
   rm -f "$deps"/lib/libfreexl.la
@@ -488,10 +491,15 @@ build_qt() {
   done
 }
 
-# Nothing in the CMake package files may name the folder the prefix was built in.
+# Nothing in the CMake package files may name the folder the prefix was built in;
+# and no iconv.h where the program would find it (FreeXL's iconv is not for it).
 check_relocatable() {  # folders and files to search
   if grep -rlF "$partial" "$@"; then
     echo "the files above name the build folder: the prefix would not be relocatable" >&2
+    return 1
+  fi
+  if [ -e "$deps/include/iconv.h" ]; then
+    echo "$deps/include/iconv.h: the program would find FreeXL's iconv" >&2
     return 1
   fi
 }
@@ -533,7 +541,7 @@ prefix_has() {  # deps dir, step
   local d=$1
   case $2 in
     expat) [ -f "$d/include/expat.h" ] && [ -f "$d/lib/libexpat.dll.a" ] ;;
-    iconv) [ -f "$d/include/iconv.h" ] && [ -f "$d/lib/libiconv.dll.a" ] ;;
+    iconv) [ -f "$d/bin/libiconv.dll" ] && [ -f "$d/private/iconv/lib/libiconv.dll.a" ] ;;
     freexl) [ -f "$d/include/freexl.h" ] && [ -f "$d/lib/libfreexl.dll.a" ] ;;
     gdal) gdal_has_spreadsheets "$d" 2>/dev/null ;;
     jpeg) [ -f "$d/include/jpeglib.h" ] && [ -f "$d/lib/libjpeg.dll.a" ] ;;
