@@ -341,8 +341,8 @@ build_expat() {
 }
 
 build_iconv() {
-  # FreeXL recodes the text of old Excel files with iconv, which MinGW lacks. Debian
-  # no longer has win-iconv as a source package of its own, but glib carries the same
+  # FreeXL recodes the text of old Excel files with iconv, which MinGW lacks. Debian 12
+  # has no win-iconv source package, but glib carries the same
   # file (glib/win_iconv.c, public domain): iconv on the Win32 code-page API, built
   # here as libiconv.dll with a header of ours. GDAL itself keeps its own Win32
   # recoding (GDAL_USE_ICONV=OFF): only FreeXL links this. Header and import library

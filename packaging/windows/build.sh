@@ -49,9 +49,18 @@ fi
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache} CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 fi
+toolchain_file=$prefix/qt/lib/cmake/Qt6/qt.toolchain.cmake
+# CMake keeps the toolchain (and every library path) of a build folder's first
+# configure, whatever is passed later: a build folder made against another prefix
+# (or not known to be made against this one) starts again, ccache keeping that cheap.
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/navrik-prefix.txt" 2>/dev/null)" != "$prefix" ]; then
+  echo "build-win64: $build was configured against another prefix: configuring it again"
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$prefix/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
   -DNAVRIK_BUILD_TESTS=ON "${gtest_args[@]}" >/dev/null
+echo "$prefix" >"$build/navrik-prefix.txt"
 step "configure"
 cmake --build "$build" --parallel "$jobs"
 step "build (navrik.exe and the test programs)"
