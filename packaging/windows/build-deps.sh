@@ -16,6 +16,8 @@
 # PREFIX gets only those steps (GDAL again with this recipe's configuration) in
 # ${XDG_CACHE_HOME:-$HOME/.cache}/navrik/win64-deps-ontop-<key>/, keyed by PREFIX's
 # files and the steps' recipe; a PREFIX that lacks nothing is printed as it is.
+# Measured on the prebuilt archive with --jobs 2 on a machine shared with other
+# builds: 608 s (CPU seconds: GDAL 764, qpdf 290, libjpeg 30, the rest 40).
 #
 # The prefix lands in ${XDG_CACHE_HOME:-$HOME/.cache}/navrik/win64-deps-<recipe>/,
 # where <recipe> is a hash of the build steps' code, the source versions and the
