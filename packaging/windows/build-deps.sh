@@ -2,10 +2,22 @@
 # Builds the 64-bit Windows dependency prefix from Debian's own source packages
 # (the versions the Linux build uses) with MinGW-w64 (posix threads):
 #
-#   zlib, sqlite3, GoogleTest, PROJ (with proj.db), GEOS, GDAL, Qt qtbase
+#   zlib, sqlite3, GoogleTest, PROJ (with proj.db), GEOS, Expat, iconv (glib's
+#   win_iconv.c), FreeXL, GDAL (with the XLSX, ODS and XLS drivers), libjpeg-turbo,
+#   qpdf, Qt qtbase
 #
 # Usage: packaging/windows/build-deps.sh [--jobs N] [--keep-work]
 #        packaging/windows/build-deps.sh --print-prefix
+#        packaging/windows/build-deps.sh --on-top-of PREFIX [--print-prefix]
+#
+# --on-top-of PREFIX completes an older prefix (the prebuilt archive unpacked) with
+# what it lacks, judged by its content: no Expat, iconv, FreeXL, libjpeg or qpdf
+# (its CMake package), a GDAL without the XLSX, ODS and XLS drivers. A copy of
+# PREFIX gets only those steps (GDAL again with this recipe's configuration) in
+# ${XDG_CACHE_HOME:-$HOME/.cache}/navrik/win64-deps-ontop-<key>/, keyed by PREFIX's
+# files and the steps' recipe; a PREFIX that lacks nothing is printed as it is.
+# Measured on the prebuilt archive with --jobs 2 on a machine shared with other
+# builds: 608 s (CPU seconds: GDAL 764, qpdf 290, libjpeg 30, the rest 40).
 #
 # The prefix lands in ${XDG_CACHE_HOME:-$HOME/.cache}/navrik/win64-deps-<recipe>/,
 # where <recipe> is a hash of the build steps' code, the source versions and the
@@ -36,8 +48,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=${NAVRIK_DEPS_JOBS:-$(nproc)}
 keep_work=0
 print_prefix=0
+on_top_of=
 while [ $# -gt 0 ]; do
   case "$1" in
+    --on-top-of) on_top_of=$2; shift 2 ;;
+    --on-top-of=*) on_top_of=${1#*=}; shift ;;
     --jobs|-j) jobs=$2; shift 2 ;;
     --jobs=*) jobs=${1#*=}; shift ;;
     --keep-work) keep_work=1; shift ;;
@@ -54,10 +69,22 @@ declare -A SRC_VERSION=(
   [sqlite3]=3.40.1-2+deb12u2
   [proj]=9.1.1-1
   [geos]=3.11.1-1
+  [expat]=2.5.0-1+deb12u2
+  [glib2.0]=2.74.6-2+deb12u6
+  [freexl]=1.0.6-2
   [gdal]=3.6.2+dfsg-1
+  [libjpeg-turbo]=1:2.1.5-2
+  [qpdf]=11.3.0-1+deb12u1
   [qt6-base]=6.4.2+dfsg-10
 )
-SRC_ORDER=(zlib sqlite3 proj geos gdal qt6-base)
+SRC_ORDER=(zlib sqlite3 proj geos expat glib2.0 freexl gdal libjpeg-turbo qpdf qt6-base)
+# The patch set of a step (packaging/windows/patches/<set>-*.patch).
+declare -A STEP_PATCHES=([zlib]=zlib [expat]=expat [qpdf]=qpdf [qt]=qt)
+# The source packages a step needs (the other steps use none or the host's).
+declare -A STEP_SOURCES=(
+  [zlib]=zlib [sqlite3]=sqlite3 [proj]=proj [geos]=geos [expat]=expat [iconv]=glib2.0
+  [freexl]=freexl [gdal]=gdal [jpeg]=libjpeg-turbo [qpdf]=qpdf [qt]=qt6-base
+)
 QT_HOST_VERSION=6.4.2
 HOST_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -191,12 +218,12 @@ deb_src_entry() {
 fetch_sources() {
   local pkg ver dsc
   cd "$src"
-  for pkg in "${SRC_ORDER[@]}"; do
+  for pkg in "${FETCH[@]}"; do
     ver=${SRC_VERSION[$pkg]}
     # apt-get unpacks only after every download succeeded, so download and unpack separately.
     apt-get source --download-only "$pkg=$ver"
   done
-  for pkg in "${SRC_ORDER[@]}"; do
+  for pkg in "${FETCH[@]}"; do
     ver=${SRC_VERSION[$pkg]}
     dsc=${pkg}_${ver#*:}.dsc
     rm -rf "$src/$pkg"
@@ -305,18 +332,135 @@ build_geos() {
   cmake_build "$bld/geos"
 }
 
+build_expat() {
+  # The XML parser of GDAL's XLSX and ODS drivers (and of its KML reader).
+  apply_patches "$src/expat" expat
+  cross_cmake "$src/expat/expat" "$bld/expat" -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DEXPAT_SHARED_LIBS=ON -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF
+  cmake_build "$bld/expat"
+  [ -f "$deps/include/expat.h" ] && [ -f "$deps/lib/libexpat.dll.a" ]
+}
+
+build_iconv() {
+  # FreeXL recodes the text of old Excel files with iconv, which MinGW lacks. Debian 12
+  # has no win-iconv source package, but glib carries the same
+  # file (glib/win_iconv.c, public domain): iconv on the Win32 code-page API, built
+  # here as libiconv.dll with a header of ours. GDAL itself keeps its own Win32
+  # recoding (GDAL_USE_ICONV=OFF): only FreeXL links this. Header and import library
+  # go to private/iconv/, outside every search path, so that nothing else of the
+  # prefix or the program finds an iconv.h and starts using it.
+  local proj=$bld/iconv-project
+  rm -rf "$proj"
+  mkdir -p "$proj"
+  cp "$src/glib2.0/glib/win_iconv.c" "$proj/"
+  cat >"$proj/iconv.h" <<'EOF'
+/* iconv for Windows: glib's win_iconv.c built as libiconv.dll. */
+#ifndef NAVRIK_WIN_ICONV_H
+#define NAVRIK_WIN_ICONV_H
+#include <stddef.h>
+#ifdef __cplusplus
+extern "C" {
+#endif
+typedef void *iconv_t;
+iconv_t iconv_open(const char *tocode, const char *fromcode);
+int iconv_close(iconv_t cd);
+size_t iconv(iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf, size_t *outbytesleft);
+#ifdef __cplusplus
+}
+#endif
+#endif
+EOF
+  cat >"$proj/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(iconv C)
+add_library(iconv SHARED win_iconv.c)
+set_target_properties(iconv PROPERTIES PREFIX lib OUTPUT_NAME iconv)
+install(TARGETS iconv RUNTIME DESTINATION bin ARCHIVE DESTINATION private/iconv/lib)
+install(FILES iconv.h DESTINATION private/iconv/include)
+EOF
+  cross_cmake "$proj" "$bld/iconv" -DCMAKE_INSTALL_PREFIX="$deps"
+  cmake_build "$bld/iconv"
+  # (grep without -q reads to the end: an early exit would fail the pipe with SIGPIPE)
+  x86_64-w64-mingw32-objdump -p "$deps/bin/libiconv.dll" | grep -E '\] iconv_open$' >/dev/null
+}
+
+build_freexl() {
+  # Autotools, cross: the reader of the old binary Excel files behind GDAL's XLS driver.
+  # On MinGW freexl.c includes <localcharset.h> but calls nothing of it (the code
+  # page comes from the file), and configure asks for libcharset: an empty header
+  # for this build alone, and configure told that nothing is needed.
+  local b=$bld/freexl
+  rm -rf "$b"
+  mkdir -p "$b/include"
+  echo '/* freexl.c includes this on MinGW and uses none of it. */' >"$b/include/localcharset.h"
+  cd "$b"
+  PKG_CONFIG_LIBDIR=/nonexistent "$src/freexl/configure" --host=x86_64-w64-mingw32 --prefix="$deps" \
+    --enable-shared --disable-static ac_cv_search_locale_charset='none required' \
+    CC=x86_64-w64-mingw32-gcc-posix CPPFLAGS="-I$b/include -I$deps/private/iconv/include -I$deps/include" \
+    LDFLAGS="-L$deps/private/iconv/lib -L$deps/lib" CFLAGS=-O2
+  make -j"$jobs"
+  make install
+  rm -f "$deps"/lib/libfreexl.la
+  x86_64-w64-mingw32-objdump -p "$deps"/bin/libfreexl*.dll | grep 'DLL Name: libiconv.dll' >/dev/null
+}
+
 build_gdal() {
   # Only what the program reads: vector core drivers (Shapefile among them) plus
-  # CSV, /vsizip/, and no iconv: on Windows GDAL recodes "CPnnn" encodings with
-  # the Win32 code-page API.
+  # CSV, the spreadsheets (XLSX and ODS through Expat, XLS through FreeXL), /vsizip/,
+  # and no iconv: on Windows GDAL recodes "CPnnn" encodings with the Win32 code-page API.
   cross_cmake "$src/gdal" "$bld/gdal" -DCMAKE_INSTALL_PREFIX="$deps" \
     -DGDAL_USE_EXTERNAL_LIBS=OFF -DGDAL_USE_ZLIB=ON -DGDAL_USE_GEOS=ON -DGDAL_USE_ICONV=OFF \
     -DGDAL_USE_JPEG_INTERNAL=OFF -DGDAL_USE_JPEG12_INTERNAL=OFF -DGDAL_USE_PNG_INTERNAL=OFF \
     -DGDAL_USE_GIF_INTERNAL=OFF -DGDAL_USE_LERC_INTERNAL=OFF \
     -DGDAL_BUILD_OPTIONAL_DRIVERS=OFF -DOGR_BUILD_OPTIONAL_DRIVERS=OFF -DOGR_ENABLE_DRIVER_CSV=ON \
     -DBUILD_PYTHON_BINDINGS=OFF -DBUILD_JAVA_BINDINGS=OFF -DBUILD_CSHARP_BINDINGS=OFF \
-    -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DENABLE_GNM=OFF -DBUILD_APPS=ON
+    -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DENABLE_GNM=OFF -DBUILD_APPS=ON \
+    -DGDAL_USE_EXPAT=ON \
+    -DGDAL_USE_FREEXL=ON -DFREEXL_INCLUDE_DIR="$deps/include" -DFREEXL_LIBRARY="$deps/lib/libfreexl.dll.a" \
+    -DOGR_ENABLE_DRIVER_XLSX=ON -DOGR_ENABLE_DRIVER_ODS=ON -DOGR_ENABLE_DRIVER_XLS=ON
   cmake_build "$bld/gdal"
+  gdal_has_spreadsheets "$deps"
+  # The iconv beside it is FreeXL's: GDAL must keep recoding through the code pages.
+  if x86_64-w64-mingw32-objdump -p "$deps"/bin/libgdal-*.dll | grep -i 'DLL Name: libiconv' >/dev/null; then
+    echo "GDAL links iconv: it would recode CP949 through it, not through the Win32 code pages" >&2
+    return 1
+  fi
+}
+
+build_jpeg() {
+  # qpdf's DCT (JPEG) filter. Only libjpeg: no TurboJPEG API, no SIMD (it would need nasm).
+  cross_cmake "$src/libjpeg-turbo" "$bld/jpeg" -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DENABLE_SHARED=ON -DENABLE_STATIC=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+  cmake_build "$bld/jpeg"
+  [ -f "$deps/include/jpeglib.h" ] && [ -f "$deps/lib/libjpeg.dll.a" ]
+}
+
+build_qpdf() {
+  # The library only (no qpdf program, tests or examples), with its own crypto, so
+  # that neither OpenSSL nor GnuTLS is needed; zlib and libjpeg from this prefix.
+  apply_patches "$src/qpdf" qpdf
+  cross_cmake "$src/qpdf" "$bld/qpdf" -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF \
+    -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON -DREQUIRE_CRYPTO_OPENSSL=OFF -DREQUIRE_CRYPTO_GNUTLS=OFF \
+    -DBUILD_DOC=OFF -DINSTALL_MANUAL=OFF -DINSTALL_EXAMPLES=OFF -DINSTALL_PKGCONFIG=ON -DINSTALL_CMAKE_PACKAGE=ON \
+    -DZLIB_H_PATH="$deps/include" -DZLIB_LIB_PATH="$deps/lib/libzlib.dll.a" \
+    -DLIBJPEG_H_PATH="$deps/include" -DLIBJPEG_LIB_PATH="$deps/lib/libjpeg.dll.a"
+  cmake --build "$bld/qpdf" --parallel "$jobs" --target libqpdf
+  # Installed by component, as the programs are not built: the DLL, its import
+  # library and the CMake package are "Unspecified", the headers "dev"; "lib" is
+  # the MinGW runtime the qpdf program would need (extra-dlls/, made while building
+  # that program), which deps/bin has already.
+  mkdir -p "$bld/qpdf/qpdf/extra-dlls"
+  local component
+  for component in Unspecified lib dev; do
+    cmake --install "$bld/qpdf" --component "$component"
+  done
+  [ -f "$deps/lib/cmake/qpdf/qpdfConfig.cmake" ]
+  local dll
+  dll=$(ls "$deps"/bin/qpdf[0-9]*.dll)
+  x86_64-w64-mingw32-objdump -p "$dll" | grep 'DLL Name: libjpeg-62.dll' >/dev/null
+  x86_64-w64-mingw32-objdump -p "$dll" | grep 'DLL Name: libzlib.dll' >/dev/null
 }
 
 build_qt() {
@@ -349,6 +493,19 @@ build_qt() {
   done
 }
 
+# Nothing in the CMake package files may name the folder the prefix was built in;
+# and no iconv.h where the program would find it (FreeXL's iconv is not for it).
+check_relocatable() {  # folders and files to search
+  if grep -rlF "$partial" "$@"; then
+    echo "the files above name the build folder: the prefix would not be relocatable" >&2
+    return 1
+  fi
+  if [ -e "$deps/include/iconv.h" ]; then
+    echo "$deps/include/iconv.h: the program would find FreeXL's iconv" >&2
+    return 1
+  fi
+}
+
 finish() {
   # The MinGW runtime every DLL and program of the prefix imports.
   cp "$MINGW_GCC_DIR/libstdc++-6.dll" "$MINGW_GCC_DIR/libgcc_s_seh-1.dll" \
@@ -358,11 +515,8 @@ finish() {
   # Qt's files for building further Qt modules name the folder Qt was installed to;
   # the program never builds a Qt module, and the prefix must move.
   rm -rf "$qtdir/lib/cmake/Qt6BuildInternals"
-  # Nothing in the CMake package files may name the folder the prefix was built in.
-  if grep -rlF "$partial" "$deps/lib/cmake" "$qtdir/lib/cmake" "$toolchain"; then
-    echo "the files above name the build folder: the prefix would not be relocatable" >&2
-    return 1
-  fi
+  rm -f "$deps"/lib/*.la
+  check_relocatable "$deps/lib/cmake" "$qtdir/lib/cmake" "$toolchain"
   {
     echo "NAVRIK win64 dependency prefix, recipe $recipe, built $(date -u +%FT%TZ) on $(uname -n)"
     echo "Debian source packages:"
@@ -376,29 +530,123 @@ finish() {
   } >"$prefix/BUILD-INFO.txt"
 }
 
+# --- what a prefix holds, judged by its files (for --on-top-of) -------------------
+gdal_has_spreadsheets() {  # deps dir
+  local exports d
+  exports=$(x86_64-w64-mingw32-objdump -p "$1"/bin/libgdal-*.dll 2>/dev/null |
+            sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p')
+  for d in XLSX ODS XLS; do
+    grep -qx "RegisterOGR$d" <<<"$exports" || { echo "GDAL in $1 has no $d driver" >&2; return 1; }
+  done
+}
+prefix_has() {  # deps dir, step
+  local d=$1
+  case $2 in
+    expat) [ -f "$d/include/expat.h" ] && [ -f "$d/lib/libexpat.dll.a" ] ;;
+    iconv) [ -f "$d/bin/libiconv.dll" ] && [ -f "$d/private/iconv/lib/libiconv.dll.a" ] ;;
+    freexl) [ -f "$d/include/freexl.h" ] && [ -f "$d/lib/libfreexl.dll.a" ] ;;
+    gdal) gdal_has_spreadsheets "$d" 2>/dev/null ;;
+    jpeg) [ -f "$d/include/jpeglib.h" ] && [ -f "$d/lib/libjpeg.dll.a" ] ;;
+    qpdf) [ -f "$d/lib/cmake/qpdf/qpdfConfig.cmake" ] ;;
+    *) return 1 ;;
+  esac
+}
+# The steps an older prefix may lack, in build order.
+ONTOP_STEPS=(expat iconv freexl gdal jpeg qpdf)
+
+copy_base() {
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  cp -a "$base/." "$prefix/"
+}
+
+finish_ontop() {
+  find "$deps/bin" -type f \( -name '*.dll' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+  rm -f "$deps"/lib/*.la
+  check_relocatable "$deps/lib/cmake"
+  local below=
+  [ -f "$prefix/BUILD-INFO.txt" ] && below=$(cat "$prefix/BUILD-INFO.txt")
+  {
+    echo "NAVRIK win64 dependency prefix: $base completed by build-deps.sh --on-top-of, key $recipe,"
+    echo "built $(date -u +%FT%TZ) on $(uname -n)"
+    echo "Added (Debian source packages):"
+    local pkg
+    for pkg in "${FETCH[@]}"; do echo "  $pkg ${SRC_VERSION[$pkg]}"; done
+    echo "Compiler: $(x86_64-w64-mingw32-g++-posix --version | head -n1)"
+    echo "Step times (jobs=$jobs):"
+    sed 's/^/  /' "$timings"
+    if [ -n "$below" ]; then echo "The prefix below:"; sed 's/^/  /' <<<"$below"; fi
+  } >"$prefix/BUILD-INFO.txt"
+}
+
 # --- run ---------------------------------------------------------------------------
-# name, function, patch set (packaging/windows/patches/<set>-*.patch)
-STEPS=(
-  "sources fetch_sources"
-  "zlib build_zlib zlib"
-  "sqlite3 build_sqlite3"
-  "googletest build_gtest"
-  "proj build_proj"
-  "geos build_geos"
-  "gdal build_gdal"
-  "qt build_qt qt"
-  "finish finish"
-)
-# The recipe: the chain of the steps' fingerprints, and what the steps take
-# from the host.
+if [ -n "$on_top_of" ]; then
+  if [ ! -f "$on_top_of/toolchain.cmake" ] || [ ! -d "$on_top_of/deps/bin" ]; then
+    echo "build-deps.sh: $on_top_of is not a prefix (no toolchain.cmake, deps/bin)" >&2
+    exit 2
+  fi
+  base=$(cd "$on_top_of" && pwd)
+  STEPS=("base copy_base" "sources fetch_sources")
+  FETCH=()
+  for s in "${ONTOP_STEPS[@]}"; do
+    prefix_has "$base/deps" "$s" && continue
+    STEPS+=("$s build_$s ${STEP_PATCHES[$s]:-}")
+    FETCH+=("${STEP_SOURCES[$s]}")
+  done
+  STEPS+=("finish finish_ontop")
+  if [ ${#FETCH[@]} -eq 0 ]; then
+    # A prefix that holds everything (a refreshed archive) is used as it is.
+    if [ "$print_prefix" = 1 ]; then echo "$base"; else say "$base lacks nothing: used as it is"; fi
+    exit 0
+  fi
+  partial=$cache_root/win64-deps-ontop.partial
+  prefix=$partial/win64-deps
+  deps=$prefix/deps
+  qtdir=$prefix/qt
+  work=$partial/work
+  src=$work/src
+  bld=$work/build
+  stamps=$work/stamps
+  logs=$work/logs
+  toolchain=$prefix/toolchain.cmake
+  timings=$work/timings.txt
+  # The base by its files (names, sizes, times) and its own recipe, if it tells one.
+  base_key=$(cd "$base" && find . -type f -printf '%P %s %Ts\n' | LC_ALL=C sort | sha256sum | cut -c1-16)
+  lock_name=.build-deps-ontop.lock
+  final_stem=win64-deps-ontop
+else
+  FETCH=("${SRC_ORDER[@]}")
+  # name, function, patch set (packaging/windows/patches/<set>-*.patch)
+  STEPS=(
+    "sources fetch_sources"
+    "zlib build_zlib zlib"
+    "sqlite3 build_sqlite3"
+    "googletest build_gtest"
+    "proj build_proj"
+    "geos build_geos"
+    "expat build_expat expat"
+    "iconv build_iconv"
+    "freexl build_freexl"
+    "gdal build_gdal"
+    "jpeg build_jpeg"
+    "qpdf build_qpdf qpdf"
+    "qt build_qt qt"
+    "finish finish"
+  )
+  base_key=
+  lock_name=.build-deps.lock
+  final_stem=win64-deps
+fi
+# The recipe: the chain of the steps' fingerprints, what the steps take from the
+# host, and (on top of a prefix) that prefix.
 recipe_fp=
 for s in "${STEPS[@]}"; do
   read -r s_name s_fn s_patches <<<"$s"
   recipe_fp=$(step_fingerprint "$recipe_fp" "$s_fn" "${s_patches:-}")
 done
-recipe=$( { echo "$recipe_fp"; declare -p QT_HOST_VERSION MINGW_GCC_DIR MINGW_SYSROOT GTEST_SOURCE; } \
-          | sha256sum | cut -c1-12)
-final=$cache_root/win64-deps-$recipe
+recipe=$( { echo "$recipe_fp"; declare -p QT_HOST_VERSION MINGW_GCC_DIR MINGW_SYSROOT GTEST_SOURCE;
+            [ -z "$base_key" ] || echo "$base_key"; } | sha256sum | cut -c1-12)
+final=$cache_root/$final_stem-$recipe
 
 if [ "$print_prefix" = 1 ]; then
   [ -f "$final/toolchain.cmake" ] || exit 1
@@ -410,18 +658,25 @@ if [ -f "$final/toolchain.cmake" ]; then
   exit 0
 fi
 
+mkdir -p "$cache_root"
+# One build at a time: the in-progress folder is shared by every recipe.
+exec 9>"$cache_root/$lock_name"
+flock -n 9 || { echo "build-deps.sh: another build is running (lock $cache_root/$lock_name)" >&2; exit 1; }
+# On top of a prefix, a half-done folder on another base is of no use (the stamps
+# take care of changed steps).
+if [ -n "$base_key" ] && [ -d "$partial" ] && [ "$(cat "$work/base" 2>/dev/null)" != "$base_key" ]; then
+  rm -rf "$partial"
+fi
 mkdir -p "$deps" "$qtdir" "$src" "$bld" "$stamps" "$logs"
 touch "$timings"
-# One build at a time: the in-progress folder is shared by every recipe.
-exec 9>"$cache_root/.build-deps.lock"
-flock -n 9 || { echo "build-deps.sh: another build is running (lock $cache_root/.build-deps.lock)" >&2; exit 1; }
 echo "$recipe" >"$work/recipe"
+[ -z "$base_key" ] || echo "$base_key" >"$work/base"
 
 total_start=$(date +%s)
-say "Windows dependency prefix, recipe $recipe, $jobs jobs, in $partial"
+say "Windows dependency prefix, recipe $recipe, $jobs jobs, in $partial${base:+ (on top of $base)}"
 say "host packages"; host_packages
 say "deb-src entry"; deb_src_entry
-write_toolchain
+[ -n "$base_key" ] || write_toolchain
 for s in "${STEPS[@]}"; do
   read -r s_name s_fn s_patches <<<"$s"
   step "$s_name" "$s_fn" "${s_patches:-}"

@@ -12,9 +12,11 @@
 #   navrik-<version>-win64.zip           that folder, zipped
 #   navrik-<version>-win64-setup.exe     the installer (packaging/windows/installer.nsi)
 #
-# The prefix: NAVRIK_WIN64_PREFIX, else the one build-deps.sh made, else the prebuilt
-# archive (NAVRIK_WIN64_ARCHIVE, default ../shared/windows/win64-deps-*.tar.xz beside
-# the repository) unpacked once into ${XDG_CACHE_HOME:-~/.cache}/navrik/.
+# The prefix: NAVRIK_WIN64_PREFIX (as it is), else the one build-deps.sh made, else the
+# prebuilt archive (NAVRIK_WIN64_ARCHIVE, default ../shared/windows/win64-deps-*.tar.xz
+# beside the repository) unpacked once into ${XDG_CACHE_HOME:-~/.cache}/navrik/ and
+# completed there by build-deps.sh --on-top-of with what it lacks (Expat, iconv, FreeXL
+# and GDAL's spreadsheet drivers, libjpeg, qpdf; built once, then reused).
 #
 #   packaging/windows/build.sh          (NAVRIK_JOBS: build parallelism, default all cores)
 set -euo pipefail
@@ -47,9 +49,18 @@ fi
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache} CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 fi
+toolchain_file=$prefix/qt/lib/cmake/Qt6/qt.toolchain.cmake
+# CMake keeps the toolchain (and every library path) of a build folder's first
+# configure, whatever is passed later: a build folder made against another prefix
+# (or not known to be made against this one) starts again, ccache keeping that cheap.
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/navrik-prefix.txt" 2>/dev/null)" != "$prefix" ]; then
+  echo "build-win64: $build was configured against another prefix: configuring it again"
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$prefix/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
   -DNAVRIK_BUILD_TESTS=ON "${gtest_args[@]}" >/dev/null
+echo "$prefix" >"$build/navrik-prefix.txt"
 step "configure"
 cmake --build "$build" --parallel "$jobs"
 step "build (navrik.exe and the test programs)"

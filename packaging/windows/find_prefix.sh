@@ -1,7 +1,9 @@
 # Sourced by build.sh and test.sh: navrik_win64_prefix prints the Windows dependency
 # prefix (the folder holding toolchain.cmake, deps/ and qt/), unpacking the prebuilt
-# archive into the cache the first time; navrik_win64_prefix_at_hand tells, without
-# unpacking or building anything, whether one can be had.
+# archive into the cache the first time and completing it there with what it lacks
+# (build-deps.sh --on-top-of: the spreadsheet drivers of GDAL, qpdf; cached, so only
+# the first run builds); navrik_win64_prefix_at_hand tells, without unpacking or
+# building anything, whether one can be had.
 
 navrik_win64_cache=${XDG_CACHE_HOME:-$HOME/.cache}/navrik
 
@@ -36,9 +38,17 @@ _navrik_existing_prefix() {
   archive=$(_navrik_archive)
   if [ -n "$archive" ]; then
     candidate=$navrik_win64_cache/$(basename "$archive" .tar.xz)/win64-deps
-    _navrik_is_prefix "$candidate" && { echo "$candidate"; return 0; }
+    _navrik_is_prefix "$candidate" && _navrik_completed "$candidate" && return 0
   fi
   return 1
+}
+
+# The unpacked archive as build-deps.sh completed it (or itself when it lacks nothing).
+_navrik_completed() {
+  local here done
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  done=$(bash "$here/build-deps.sh" --on-top-of "$1" --print-prefix 2>/dev/null) && _navrik_is_prefix "$done" \
+    && echo "$done"
 }
 
 navrik_win64_prefix_at_hand() {
@@ -56,13 +66,19 @@ navrik_win64_prefix() {
     return 1
   fi
   unpacked=$navrik_win64_cache/$(basename "$archive" .tar.xz)
-  echo "unpacking $archive into $unpacked" >&2
-  mkdir -p "$navrik_win64_cache"
-  rm -rf "$unpacked.partial"
-  mkdir -p "$unpacked.partial"
-  tar xJf "$archive" -C "$unpacked.partial"
-  rm -rf "$unpacked"
-  mv "$unpacked.partial" "$unpacked"
-  _navrik_is_prefix "$unpacked/win64-deps" || { echo "$archive holds no win64-deps/ prefix" >&2; return 1; }
-  echo "$unpacked/win64-deps"
+  if ! _navrik_is_prefix "$unpacked/win64-deps"; then
+    echo "unpacking $archive into $unpacked" >&2
+    mkdir -p "$navrik_win64_cache"
+    rm -rf "$unpacked.partial"
+    mkdir -p "$unpacked.partial"
+    tar xJf "$archive" -C "$unpacked.partial"
+    rm -rf "$unpacked"
+    mv "$unpacked.partial" "$unpacked"
+    _navrik_is_prefix "$unpacked/win64-deps" || { echo "$archive holds no win64-deps/ prefix" >&2; return 1; }
+  fi
+  # What the archive lacks, built on top of a copy of it (its log on stderr).
+  local here
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  bash "$here/build-deps.sh" --on-top-of "$unpacked/win64-deps" >&2 || return 1
+  _navrik_completed "$unpacked/win64-deps"
 }

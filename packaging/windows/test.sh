@@ -109,6 +109,73 @@ done
 cd "$root"
 step "test programs under Wine"
 
+# The libraries under the program's spreadsheet and PDF code, as the prefix has them:
+# GDAL lists its XLSX, ODS and XLS drivers and reads a workbook of each kind (XLSX
+# and ODS written by the host's GDAL, XLS by Python's xlwt; Hangul in each, which
+# XLS keeps in UTF-16 for FreeXL to recode through iconv) as the host's GDAL does;
+# a program built with find_package(qpdf) loads qpdf's DLL, writes an AES-256
+# encrypted PDF, reads it back, and the host's qpdf finds nothing amiss.
+write_xls() {  # FILE: the same rows as lots.csv
+  /usr/bin/python3 - "$1" <<'EOF'
+import sys
+import xlwt
+book = xlwt.Workbook(encoding="utf-8")
+sheet = book.add_sheet("lots")
+rows = [("순번", "동리", "지번"), (1, "읍내리", "12-1"), (2, "", "산 7-1"), (3, "똠방리", 123)]
+for r, row in enumerate(rows):
+    for c, value in enumerate(row):
+        sheet.write(r, c, value)
+book.save(sys.argv[1])
+EOF
+}
+check_prefix_libraries() {
+  local bad=0 formats kind sheets=$drive/navrik-sheets
+  cp "$prefix/deps/bin/ogrinfo.exe" "$tests/"
+  formats=$(wine 'C:\navrik-tests\ogrinfo.exe' --formats 2>&1 | tr -d '\r')
+  for kind in XLSX ODS XLS; do
+    grep -qE "^  $kind -vector- \(r" <<<"$formats" || { echo "test-win64: the Windows GDAL has no $kind driver"; bad=1; }
+  done
+  mkdir -p "$sheets"
+  printf '%s\n' '순번,동리,지번' '1,읍내리,12-1' '2,,산 7-1' '3,똠방리,123' >"$sheets/lots.csv"
+  for kind in XLSX ODS XLS; do
+    local name=lots.${kind,,} host win
+    if [ "$kind" = XLS ]; then
+      write_xls "$sheets/$name" >/dev/null 2>&1 || { echo "test-win64: xlwt cannot write $name"; bad=1; continue; }
+    else
+      ogr2ogr -f "$kind" "$sheets/$name" "$sheets/lots.csv" -nln lots >/dev/null 2>&1 \
+        || { echo "test-win64: the host's GDAL cannot write $kind"; bad=1; continue; }
+    fi
+    host=$(cd "$sheets" && ogrinfo -ro -al -q "$name" 2>&1)
+    win=$(cd "$sheets" && wine 'C:\navrik-tests\ogrinfo.exe' -ro -al -q "$name" 2>&1 | tr -d '\r')
+    if [ "$host" != "$win" ] || ! grep -q '똠방리' <<<"$win"; then
+      echo "test-win64: the Windows GDAL reads $name otherwise than the host's:"
+      diff <(echo "$host") <(echo "$win") | head -n 20
+      bad=1
+    fi
+  done
+  local probe=$build/probe result
+  if cmake -S "$root/packaging/windows/probe" -B "$probe" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+       -DCMAKE_TOOLCHAIN_FILE="$prefix/toolchain.cmake" >"$out/qpdf-probe-build.log" 2>&1 \
+     && cmake --build "$probe" >>"$out/qpdf-probe-build.log" 2>&1; then
+    cp "$probe/qpdf_probe.exe" "$tests/"
+    result=$(wine 'C:\navrik-tests\qpdf_probe.exe' 'C:\navrik-tests\probe.pdf' 2>&1 | tr -d '\r')
+    if ! grep -qxE 'qpdf [0-9.]+ pages 1 encrypted 1' <<<"$result"; then
+      echo "test-win64: qpdf under Wine: $result"; bad=1
+    elif ! qpdf --check --password=probe-user "$tests/probe.pdf" >"$out/qpdf-probe-check.log" 2>&1; then
+      echo "test-win64: the host's qpdf finds faults in the PDF qpdf wrote under Wine:"; tail -n 5 "$out/qpdf-probe-check.log"; bad=1
+    else
+      echo "test-win64: $result; XLSX, ODS and XLS listed and read as the host reads them"
+    fi
+  else
+    tail -n 20 "$out/qpdf-probe-build.log"
+    echo "test-win64: no program could be built against the prefix's qpdf (log: $out/qpdf-probe-build.log)"
+    bad=1
+  fi
+  return $bad
+}
+(cd "$tests" && check_prefix_libraries) || failed+=("prefix-libraries")
+step "spreadsheet drivers and qpdf under Wine"
+
 # The GPX files the tests checked, validated where the validators are: the schema in
 # one xmllint run, GDAL's GPX driver file by file.
 exported=$drive/navrik-gpx
