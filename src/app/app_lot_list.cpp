@@ -10,6 +10,7 @@
 #include "lotlist/list_file.h"
 #include "lotlist/lot_index.h"
 #include "lotlist/lot_match.h"
+#include "lotlist/lot_workbook.h"
 #include "places/legal_dong_table.h"
 #include "places/pnu.h"
 
@@ -54,22 +55,27 @@ void App::on_open_lot_list_file()
         _show_box({BoxKind::Warning, TITLE, QStringLiteral("지적도를 먼저 로드하세요.")});
         return;
     }
+    const QString patterns = QStringLiteral("*.txt *.csv *.tsv ") + workbook_patterns().join(u' ');
     const std::optional<QString> path =
         dialogs_->open_file(this, QStringLiteral("지번 목록 파일 열기"),
-                            {QStringLiteral("지번 목록 (*.txt *.csv *.tsv)"), QStringLiteral("All files (*.*)")});
+                            {QStringLiteral("지번 목록 (%1)").arg(patterns), QStringLiteral("All files (*.*)")});
     if (!path)
         return;
     QString text;
+    Workbook workbook;
     try {
-        text = read_list_file(*path);
+        if (is_workbook_path(*path))
+            workbook = read_workbook(*path);
+        else
+            text = read_list_file(*path);
     } catch (const Error& e) {
         _show_box({BoxKind::Error, QStringLiteral("지번 목록 파일 읽기 실패"), e.message()});
         return;
     }
-    _open_lot_list(text);
+    _open_lot_list(text, std::move(workbook));
 }
 
-void App::_open_lot_list(const QString& text)
+void App::_open_lot_list(const QString& text, Workbook workbook)
 {
     if (lot_list_dialog_)
         return;  // modal: only the one
@@ -79,7 +85,7 @@ void App::_open_lot_list(const QString& text)
         pnu ? _legal_dong_table() : std::make_shared<const LegalDongTable>();
     if (!lot_index_)
         lot_index_ = std::make_shared<const LotIndex>(_items, *dongs);
-    lot_list_dialog_ = new LotListDialog(lot_index_, dongs, text, this);
+    lot_list_dialog_ = new LotListDialog(lot_index_, dongs, text, this, std::move(workbook));
     lot_list_dialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(lot_list_dialog_, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)

@@ -1,0 +1,268 @@
+#include "lotlist/lot_workbook.h"
+
+#include "cadastral/gdal_owners.h"
+#include "common/error.h"
+#include "common/whitespace.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cpl_conv.h>
+#include <cpl_minixml.h>
+#include <gdal.h>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace navrik {
+
+namespace {
+
+struct Format {
+    const char* suffix;
+    const char* driver;
+    const char* headers_option;  // the driver's switch for its own header guess
+};
+constexpr Format FORMATS[] = {
+    {"xlsx", "XLSX", "OGR_XLSX_HEADERS"},
+    {"xls", "XLS", "OGR_XLS_HEADERS"},
+    {"ods", "ODS", "OGR_ODS_HEADERS"},
+};
+
+const Format* format_of(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const Format& format : FORMATS)
+        if (suffix == QLatin1String(format.suffix))
+            return &format;
+    return nullptr;
+}
+
+// A configuration option set on this thread while a workbook is read, as it was after.
+class ThreadOption {
+public:
+    ThreadOption(const char* key, const char* value) : key_(key)
+    {
+        if (const char* old = CPLGetThreadLocalConfigOption(key, nullptr))
+            old_ = std::string(old);
+        CPLSetThreadLocalConfigOption(key, value);
+    }
+    ~ThreadOption() { CPLSetThreadLocalConfigOption(key_, old_ ? old_->c_str() : nullptr); }
+    ThreadOption(const ThreadOption&) = delete;
+    ThreadOption& operator=(const ThreadOption&) = delete;
+
+private:
+    const char* key_;
+    std::optional<std::string> old_;
+};
+
+struct XmlFree {
+    void operator()(CPLXMLNode* node) const noexcept { CPLDestroyXMLNode(node); }
+};
+using XmlPtr = std::unique_ptr<CPLXMLNode, XmlFree>;
+
+// A member of the workbook's own ZIP archive as parsed XML; nothing when absent.
+XmlPtr zip_member_xml(const QString& path, const char* member)
+{
+    const std::string name = "/vsizip/{" + path.toStdString() + "}/" + member;
+    GByte* bytes = nullptr;
+    vsi_l_offset size = 0;
+    if (!VSIIngestFile(nullptr, name.c_str(), &bytes, &size, -1))
+        return nullptr;
+    XmlPtr xml(CPLParseXMLString(reinterpret_cast<const char*>(bytes)));
+    VSIFree(bytes);
+    return xml;
+}
+
+// The drivers show every sheet as a layer and know nothing of its being hidden;
+// the workbook's own description of its sheets does.
+std::set<std::string> hidden_sheets(const QString& path, const Format& format)
+{
+    std::set<std::string> hidden;
+    if (format.driver == std::string("XLSX")) {
+        // xl/workbook.xml: <sheets><sheet name="…" state="hidden|veryHidden"/></sheets>
+        const XmlPtr xml = zip_member_xml(path, "xl/workbook.xml");
+        const CPLXMLNode* sheets = xml ? CPLGetXMLNode(xml.get(), "=workbook.sheets") : nullptr;
+        for (const CPLXMLNode* s = sheets ? sheets->psChild : nullptr; s; s = s->psNext) {
+            if (s->eType != CXT_Element || std::string(s->pszValue) != "sheet")
+                continue;
+            const std::string state = CPLGetXMLValue(s, "state", "visible");
+            if (state != "visible")
+                hidden.insert(CPLGetXMLValue(s, "name", ""));
+        }
+    } else if (format.driver == std::string("ODS")) {
+        // content.xml: a table whose style's table properties say table:display="false".
+        const XmlPtr xml = zip_member_xml(path, "content.xml");
+        const CPLXMLNode* root = xml ? CPLGetXMLNode(xml.get(), "=office:document-content") : nullptr;
+        std::set<std::string> hiding_styles;
+        const CPLXMLNode* styles = root ? CPLGetXMLNode(root, "office:automatic-styles") : nullptr;
+        for (const CPLXMLNode* s = styles ? styles->psChild : nullptr; s; s = s->psNext) {
+            if (s->eType == CXT_Element && std::string(s->pszValue) == "style:style" &&
+                std::string(CPLGetXMLValue(s, "style:family", "")) == "table" &&
+                std::string(CPLGetXMLValue(s, "style:table-properties.table:display", "true")) == "false")
+                hiding_styles.insert(CPLGetXMLValue(s, "style:name", ""));
+        }
+        const CPLXMLNode* book = root ? CPLGetXMLNode(root, "office:body.office:spreadsheet") : nullptr;
+        for (const CPLXMLNode* t = book && !hiding_styles.empty() ? book->psChild : nullptr; t; t = t->psNext) {
+            if (t->eType == CXT_Element && std::string(t->pszValue) == "table:table" &&
+                hiding_styles.count(CPLGetXMLValue(t, "table:style-name", "")) != 0)
+                hidden.insert(CPLGetXMLValue(t, "table:name", ""));
+        }
+    }
+    return hidden;
+}
+
+// A whole number as the sheet shows it; a double keeps every digit only up to here.
+constexpr double EXACT_WHOLE = 1e15;
+
+QString number_text(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < EXACT_WHOLE)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
+
+// In a column of mixed cells the drivers give a number as the file stores it
+// (`4.18202502110012e+18`, `12.5000000000`); a text typed into a cell keeps its
+// form. A point or an exponent in a plain number is a stored number's mark.
+std::optional<double> stored_number(const QString& text)
+{
+    static const QRegularExpression SHAPE(QStringLiteral(R"(^-?[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?$)"));
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
+        return std::nullopt;
+    if (!SHAPE.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// The drivers' text of a date cell: 2024/03/01 (XLSX, XLS), 2024-03-01 (ODS), a time behind it.
+bool date_text(const QString& text)
+{
+    static const QRegularExpression SHAPE(
+        QStringLiteral(R"(^[0-9]{4}[-/][0-9]{2}[-/][0-9]{2}([ T][0-9]{2}:[0-9]{2}(:[0-9]{2}(\.[0-9]+)?)?)?$)"));
+    return SHAPE.match(text).hasMatch();
+}
+
+WorkbookCell read_cell(OGRFeature& feature, int field, OGRFieldType type)
+{
+    WorkbookCell cell;
+    if (!feature.IsFieldSetAndNotNull(field))
+        return cell;
+    switch (type) {
+    case OFTInteger:
+    case OFTInteger64:
+        // A column of whole numbers only: a 19-digit one is read as the driver found it.
+        cell.kind = CellKind::Number;
+        cell.text = QString::number(feature.GetFieldAsInteger64(field));
+        return cell;
+    case OFTReal:
+        cell.kind = CellKind::Number;
+        cell.text = number_text(feature.GetFieldAsDouble(field));
+        return cell;
+    case OFTDate:
+    case OFTDateTime:
+    case OFTTime:
+        cell.kind = CellKind::Date;
+        cell.text = trim_ws(QString::fromUtf8(feature.GetFieldAsString(field)));
+        return cell;
+    default:
+        break;
+    }
+    cell.text = trim_ws(QString::fromUtf8(feature.GetFieldAsString(field)));
+    if (const std::optional<double> number = stored_number(cell.text)) {
+        cell.kind = CellKind::Number;
+        cell.text = number_text(*number);
+    } else if (date_text(cell.text)) {
+        cell.kind = CellKind::Date;
+    }
+    return cell;
+}
+
+WorkbookSheet read_sheet(OGRLayer& layer)
+{
+    WorkbookSheet sheet;
+    sheet.name = QString::fromUtf8(layer.GetName());
+    OGRFeatureDefn* defn = layer.GetLayerDefn();
+    const int fields = defn->GetFieldCount();
+    std::vector<OGRFieldType> types(std::size_t(std::max(fields, 0)));
+    for (int f = 0; f < fields; ++f)
+        types[std::size_t(f)] = defn->GetFieldDefn(f)->GetType();
+    layer.ResetReading();
+    for (auto& feature : layer) {
+        std::vector<WorkbookCell> row;
+        row.reserve(std::size_t(fields));
+        for (int f = 0; f < fields; ++f)
+            row.push_back(read_cell(*feature, f, types[std::size_t(f)]));
+        while (!row.empty() && row.back().text.isEmpty())
+            row.pop_back();
+        if (!row.empty())
+            sheet.rows.push_back(std::move(row));
+    }
+    return sheet;
+}
+
+}  // namespace
+
+bool is_workbook_path(const QString& path)
+{
+    return format_of(path) != nullptr;
+}
+
+QStringList workbook_patterns()
+{
+    QStringList patterns;
+    for (const Format& format : FORMATS)
+        patterns << QStringLiteral("*.") + QLatin1String(format.suffix);
+    return patterns;
+}
+
+Workbook read_workbook(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const Format* format = format_of(path);
+    if (!format)
+        throw Error(QStringLiteral("스프레드시트 파일이 아닙니다: %1").arg(name));
+    ensure_gdal_drivers();
+    const QuietGdalErrors quiet;
+    // Headers off: every row comes as a row, and the table reading decides.
+    const ThreadOption headers(format->headers_option, "DISABLE");
+    const char* const drivers[] = {format->driver, nullptr};
+    const std::string file = path.toStdString();
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 8, 0)
+    const char* const xls_options[] = {nullptr};
+    const char* const sheet_options[] = {"HEADERS=DISABLE", nullptr};
+    const char* const* options = format->driver == std::string("XLS") ? xls_options : sheet_options;
+#else
+    const char* const* options = nullptr;
+#endif
+    GdalDatasetPtr dataset(GDALDataset::FromHandle(
+        GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr)));
+    if (!dataset) {
+        const QString why = last_gdal_error(QStringLiteral("%1 형식으로 읽을 수 없습니다 "
+                                                           "(다른 형식이거나, 손상되었거나, 암호가 걸린 파일)")
+                                                .arg(QLatin1String(format->driver)));
+        throw Error(QStringLiteral("스프레드시트를 읽을 수 없습니다: %1\n%2").arg(name, why));
+    }
+    const std::set<std::string> hidden = hidden_sheets(path, *format);
+    Workbook workbook;
+    for (OGRLayer* layer : dataset->GetLayers()) {
+        if (hidden.count(layer->GetName()) != 0)
+            continue;
+        WorkbookSheet sheet = read_sheet(*layer);
+        if (!sheet.rows.empty())
+            workbook.sheets.push_back(std::move(sheet));
+    }
+    if (CPLGetLastErrorType() >= CE_Failure && workbook.sheets.empty())
+        throw Error(QStringLiteral("스프레드시트를 읽을 수 없습니다: %1\n%2").arg(name, last_gdal_error({})));
+    if (workbook.sheets.empty())
+        throw Error(QStringLiteral("스프레드시트에 읽을 셀이 없습니다: %1").arg(name));
+    return workbook;
+}
+
+}  // namespace navrik
