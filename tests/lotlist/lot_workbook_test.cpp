@@ -83,7 +83,7 @@ TEST(ReadWorkbook, CellsAsTheSheetShowsThem)
         // The drivers write a date their own way; what matters is that it is one.
         for (QString& row : rows)
             row.replace(QStringLiteral("@2024/12/01"), QStringLiteral("@2024-12-01"));
-        EXPECT_EQ(rows, work_order);
+        EXPECT_EQ(rows.join(u'\n').toStdString(), work_order.join(u'\n').toStdString());
         if (book.sheets.size() > 1) {
             ASSERT_EQ(book.sheets[1].rows.size(), 2u);
             EXPECT_EQ(row_text(book.sheets[1].rows[1]), QStringLiteral("신천리|산12-1"));

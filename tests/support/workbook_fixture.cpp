@@ -195,10 +195,11 @@ void write_ods(const QString& path, const std::vector<FixtureSheet>& sheets)
                                .arg(escaped(cell.value));
                     break;
                 case CellKind::Number: {
+                    // As LibreOffice writes it: 15 digits, an exponent for large numbers.
                     const double value = cell.value.toDouble();
                     xml += QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">"
                                           "<text:p>%2</text:p></table:table-cell>")
-                               .arg(QString::number(value, 'g', QLocale::FloatingPointShortest),
+                               .arg(QString::number(value, 'G', 15),
                                     QString::number(value, 'g', 6));
                     break;
                 }
