@@ -2,7 +2,9 @@
 
 #include "support/zip_fixture.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -232,13 +234,6 @@ void write_ods(const QString& path, const std::vector<FixtureSheet>& sheets)
 
 void write_xls(const QString& path, const std::vector<FixtureSheet>& sheets)
 {
-    const QString made = qEnvironmentVariable("NAVRIK_TEST_XLS_FIXTURE");
-    if (!made.isEmpty()) {
-        QFile::remove(path);
-        if (!QFile::copy(made, path))
-            throw std::runtime_error("cannot copy the host's .xls: " + made.toStdString());
-        return;
-    }
     QJsonArray book;
     for (const FixtureSheet& sheet : sheets) {
         QJsonArray rows;
@@ -252,10 +247,25 @@ void write_xls(const QString& path, const std::vector<FixtureSheet>& sheets)
         }
         book.append(QJsonObject{{"name", sheet.name}, {"hidden", sheet.hidden}, {"rows", rows}});
     }
+    const QByteArray json = QJsonDocument(book).toJson(QJsonDocument::Compact);
+    // Under Wine there is no Python: the host made each workbook before, named by
+    // what it holds, into the folder NAVRIK_TEST_XLS_FIXTURES names.
+    const QString made = qEnvironmentVariable("NAVRIK_TEST_XLS_FIXTURES");
+    const QString kept = made.isEmpty()
+                             ? QString()
+                             : QDir(made).filePath(
+                                   QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha1).toHex()) +
+                                   QStringLiteral(".xls"));
+    if (!kept.isEmpty() && QFile::exists(kept)) {
+        QFile::remove(path);
+        if (!QFile::copy(kept, path))
+            throw std::runtime_error("cannot copy the host's .xls " + kept.toStdString());
+        return;
+    }
     QTemporaryDir dir;
     const QString spec = dir.filePath(QStringLiteral("book.json"));
     QFile file(spec);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(book).toJson()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) < 0)
         throw std::runtime_error("cannot write " + spec.toStdString());
     file.close();
     const QString script = QStringLiteral(NAVRIK_SOURCE_DIR "/tests/support/write_xls.py");
@@ -263,11 +273,20 @@ void write_xls(const QString& path, const std::vector<FixtureSheet>& sheets)
     QString python = QStringLiteral("/usr/bin/python3");
     if (!QFile::exists(python))
         python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        throw std::runtime_error("no python3 to write the .xls, and no workbook made for it in "
+                                 "NAVRIK_TEST_XLS_FIXTURES");
     QProcess process;
     process.start(python, {script, spec, path});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error("python3 with xlwt could not write the .xls: " +
                                  process.readAllStandardError().toStdString());
+    if (!kept.isEmpty()) {
+        QDir().mkpath(made);
+        QFile::remove(kept);
+        if (!QFile::copy(path, kept))
+            throw std::runtime_error("cannot keep the .xls as " + kept.toStdString());
+    }
 }
 
 }  // namespace navrik::test

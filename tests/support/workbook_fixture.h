@@ -37,8 +37,10 @@ std::vector<FixtureSheet> work_order_sheets();
 // Write the sheets to `path`. Throw std::runtime_error when they cannot.
 void write_xlsx(const QString& path, const std::vector<FixtureSheet>& sheets);
 void write_ods(const QString& path, const std::vector<FixtureSheet>& sheets);
-// Through a Python 3 with xlwt (Debian's python3-xlwt); under Wine, where there is
-// none, the host makes the file first and NAVRIK_TEST_XLS_FIXTURE names it.
+// Through a Python 3 with xlwt (Debian's python3-xlwt). Where NAVRIK_TEST_XLS_FIXTURES
+// names a folder, each workbook is kept there under a name made from what it holds,
+// and taken from there when it is: the host makes them for the tests under Wine,
+// which has no Python.
 void write_xls(const QString& path, const std::vector<FixtureSheet>& sheets);
 
 }  // namespace navrik::test
