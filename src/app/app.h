@@ -179,6 +179,7 @@ private:
 
     void _wire_lot_list();
     void _open_lot_list(const QString& text, Workbook workbook = {});
+    void _open_lot_list_file(const QString& path);
     void _add_lot_list();
     void _lot_index_drop();
 

@@ -2,6 +2,7 @@
 
 #include "app/accessible_pick.h"
 #include "app/column_role_bar.h"
+#include "app/path_drop.h"
 #include "lotlist/lot_columns.h"
 #include "lotlist/lot_index.h"
 #include "places/legal_dong_table.h"
@@ -187,19 +188,18 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
     auto* grid = new QGridLayout(this);
     auto* list_label = new QLabel(QStringLiteral("지번 목록"), this);
     txt_list = named(new QPlainTextEdit(this), "txt_list", list_label->text());
-    txt_list->setPlainText(text);
     txt_list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list_label->setBuddy(txt_list);
 
-    auto* sheet_label = new QLabel(QStringLiteral("시트"), this);
+    auto* sheet_label = lbl_sheet = new QLabel(QStringLiteral("시트"), this);
     cmb_sheet = named(new QComboBox(this), "cmb_sheet", sheet_label->text());
-    for (const WorkbookSheet& sheet : workbook_.sheets)
-        cmb_sheet->addItem(sheet.name);
     cmb_sheet->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     sheet_label->setBuddy(cmb_sheet);
     accept_accessible_picks(cmb_sheet);
-    sheet_label->setVisible(workbook_.sheets.size() > 1);
-    cmb_sheet->setVisible(workbook_.sheets.size() > 1);
+    // A list file dragged in from the file manager replaces the list, wherever it lands.
+    const auto dropped = [this](const QString& path) { Q_EMIT list_file_dropped(path); };
+    accept_list_path_drops(this, dropped);
+    accept_list_path_drops(txt_list->viewport(), dropped);
 
     auto* region_label = new QLabel(QStringLiteral("지역"), this);
     cmb_region = named(new QComboBox(this), "cmb_region", region_label->text());
@@ -268,11 +268,26 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
     connect(btn_add, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (workbook_.sheets.empty())
-        on_match();
-    else
-        on_sheet_chosen(0);
+    show_list(text, std::move(workbook_));
     tbl_result->setFocus();
+}
+
+void LotListDialog::show_list(const QString& text, Workbook workbook)
+{
+    workbook_ = std::move(workbook);
+    from_sheet_ = false;
+    chosen_.clear();
+    cmb_sheet->clear();
+    for (const WorkbookSheet& sheet : workbook_.sheets)
+        cmb_sheet->addItem(sheet.name);
+    lbl_sheet->setVisible(workbook_.sheets.size() > 1);
+    cmb_sheet->setVisible(workbook_.sheets.size() > 1);
+    if (workbook_.sheets.empty()) {
+        txt_list->setPlainText(text);
+        on_match();
+    } else {
+        on_sheet_chosen(0);
+    }
 }
 
 void LotListDialog::on_sheet_chosen(int sheet)

@@ -68,10 +68,19 @@ public:
     void on_role_chosen(qsizetype column, ColumnRole role);
     // "시트": the workbook's sheet `sheet` shown and matched, its columns recognised anew.
     void on_sheet_chosen(int sheet);
+    // Another list in place of the one shown (a file dropped on the dialog, read).
+    void show_list(const QString& text, Workbook workbook);
+
+Q_SIGNALS:
+    // A list file dropped on the dialog; the window reads it.
+    void list_file_dropped(const QString& path);
+
+public:
 
     const LotMatchModel& model() const { return *model_; }
 
     QPlainTextEdit* txt_list = nullptr;
+    QLabel* lbl_sheet = nullptr;
     QComboBox* cmb_sheet = nullptr;  // shown for a workbook of several sheets
     QComboBox* cmb_region = nullptr;
     ColumnRoleBar* bar_columns = nullptr;

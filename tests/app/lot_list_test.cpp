@@ -20,6 +20,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -544,6 +548,66 @@ TEST_F(LotList, WorkbooksOpenWithTheirSheets)
                                                  "스프레드시트를 읽을 수 없습니다: single.xlsx\n")))
         << log[1].toStdString();
     EXPECT_TRUE(w.app->_right_idx.empty());
+}
+
+// Drags a file from the file manager onto `target` and lets go; whether it was taken.
+bool drop_file(QWidget* target, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+TEST_F(LotList, AListFileDroppedOnTheSelectedListOrTheDialog)
+{
+    load_map();
+    const QString book = dir.filePath(QStringLiteral("order.ods"));
+    test::write_ods(book, {{QStringLiteral("작업"), false,
+                            {{{CellKind::Text, QStringLiteral("소재지")}, {CellKind::Text, QStringLiteral("지번")}},
+                             {{CellKind::Text, QStringLiteral("대곡리")}, {CellKind::Number, QStringLiteral("40")}}}}});
+    const QString list = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("가평읍 읍내리 1-23\n");
+    file.close();
+    // Another file is no list: not taken.
+    EXPECT_FALSE(drop_file(w.app->lst_right->viewport(), dir.filePath(QStringLiteral("photo.jpg"))));
+    EXPECT_EQ(dialog(), nullptr);
+
+    ASSERT_TRUE(drop_file(w.app->lst_right->viewport(), book));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(result_rows(), (QStringList{"소재지\t지번|제목 줄||-", "대곡리\t40|찾음|40대  (경기도 가평군 가평읍 대곡리 40)|x"}));
+    // On the open dialog, the list it shows gives way to the dropped one.
+    ASSERT_TRUE(drop_file(dialog()->txt_list->viewport(), list));
+    EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("가평읍 읍내리 1-23\n"));
+    EXPECT_EQ(result_rows(), QStringList{"가평읍 읍내리 1-23|찾음|1-23전  (경기도 가평군 가평읍 읍내리 1-23)|x"});
+    // A damaged workbook dropped there: the box, and the list stays.
+    const QString cut = dir.filePath(QStringLiteral("cut.xlsx"));
+    QFile broken(cut);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("PK\x03\x04 not a workbook");
+    broken.close();
+    const qsizetype before = w.log.size();
+    ASSERT_TRUE(drop_file(dialog(), cut));
+    const QStringList log = w.log_since(before);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(test::box_line(BoxKind::Error, "지번 목록 파일 읽기 실패",
+                                                 "스프레드시트를 읽을 수 없습니다: cut.xlsx\n")))
+        << log[0].toStdString();
+    EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("가평읍 읍내리 1-23\n"));
+    test::click(dialog()->btn_add);
+    settle();
+    EXPECT_EQ(w.app->_right_idx, Positions{2});
 }
 
 }  // namespace
