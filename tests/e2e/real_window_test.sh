@@ -802,7 +802,7 @@ lot_workbook_step() {
   xdotool type --delay 10 "$work/work order.xlsx"
   xdotool key Return
   local dialog columns
-  dialog=$(await_box "지번 목록으로 추가" "the .xlsx chosen in the file dialog")
+  dialog=$(await_box_named "지번 목록으로 추가" "the .xlsx chosen in the file dialog")
   columns=$(atspi wait-label "열: " 10) || fail "no line of the columns for the workbook"
   [ "$columns" = "열: 소재지 = 1열, 지번 = 2열" ] || fail "the workbook's columns read: $columns"
   sleep 0.5
