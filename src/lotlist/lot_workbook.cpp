@@ -14,6 +14,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -78,21 +79,53 @@ XmlPtr zip_member_xml(const QString& path, const char* member)
     return xml;
 }
 
-// The drivers show every sheet as a layer and know nothing of its being hidden;
-// the workbook's own description of its sheets does.
-std::set<std::string> hidden_sheets(const QString& path, const Format& format)
-{
+// What the drivers do not tell of a workbook's sheets, read from the workbook's own
+// description of them.
+struct SheetNotes {
     std::set<std::string> hidden;
+    // Per sheet, the values of number cells of 19 digits as an .ods stores them: a
+    // writer may keep such a number as plain digits, which the driver then gives as
+    // the text of a PNU typed as text.
+    std::map<std::string, std::set<std::string>> long_numbers;
+};
+
+bool is_element(const CPLXMLNode* node, const char* name)
+{
+    return node->eType == CXT_Element && std::string(node->pszValue) == name;
+}
+
+void collect_long_numbers(const CPLXMLNode* node, std::set<std::string>& out)
+{
+    for (const CPLXMLNode* child = node->psChild; child; child = child->psNext) {
+        if (child->eType != CXT_Element)
+            continue;
+        if (is_element(child, "table:table-cell") || is_element(child, "table:covered-table-cell")) {
+            const std::string type = CPLGetXMLValue(child, "office:value-type", "");
+            if (type == "float" || type == "currency" || type == "percentage") {
+                const std::string value = CPLGetXMLValue(child, "office:value", "");
+                const double number = CPLAtof(value.c_str());
+                if (std::fabs(number) >= 1e18 && std::fabs(number) < 1e19)
+                    out.insert(value);
+            }
+            continue;
+        }
+        collect_long_numbers(child, out);
+    }
+}
+
+SheetNotes sheet_notes(const QString& path, const Format& format)
+{
+    SheetNotes notes;
     if (format.driver == std::string("XLSX")) {
         // xl/workbook.xml: <sheets><sheet name="…" state="hidden|veryHidden"/></sheets>
         const XmlPtr xml = zip_member_xml(path, "xl/workbook.xml");
         const CPLXMLNode* sheets = xml ? CPLGetXMLNode(xml.get(), "=workbook.sheets") : nullptr;
         for (const CPLXMLNode* s = sheets ? sheets->psChild : nullptr; s; s = s->psNext) {
-            if (s->eType != CXT_Element || std::string(s->pszValue) != "sheet")
+            if (!is_element(s, "sheet"))
                 continue;
             const std::string state = CPLGetXMLValue(s, "state", "visible");
             if (state != "visible")
-                hidden.insert(CPLGetXMLValue(s, "name", ""));
+                notes.hidden.insert(CPLGetXMLValue(s, "name", ""));
         }
     } else if (format.driver == std::string("ODS")) {
         // content.xml: a table whose style's table properties say table:display="false".
@@ -101,19 +134,21 @@ std::set<std::string> hidden_sheets(const QString& path, const Format& format)
         std::set<std::string> hiding_styles;
         const CPLXMLNode* styles = root ? CPLGetXMLNode(root, "office:automatic-styles") : nullptr;
         for (const CPLXMLNode* s = styles ? styles->psChild : nullptr; s; s = s->psNext) {
-            if (s->eType == CXT_Element && std::string(s->pszValue) == "style:style" &&
-                std::string(CPLGetXMLValue(s, "style:family", "")) == "table" &&
+            if (is_element(s, "style:style") && std::string(CPLGetXMLValue(s, "style:family", "")) == "table" &&
                 std::string(CPLGetXMLValue(s, "style:table-properties.table:display", "true")) == "false")
                 hiding_styles.insert(CPLGetXMLValue(s, "style:name", ""));
         }
         const CPLXMLNode* book = root ? CPLGetXMLNode(root, "office:body.office:spreadsheet") : nullptr;
-        for (const CPLXMLNode* t = book && !hiding_styles.empty() ? book->psChild : nullptr; t; t = t->psNext) {
-            if (t->eType == CXT_Element && std::string(t->pszValue) == "table:table" &&
-                hiding_styles.count(CPLGetXMLValue(t, "table:style-name", "")) != 0)
-                hidden.insert(CPLGetXMLValue(t, "table:name", ""));
+        for (const CPLXMLNode* t = book ? book->psChild : nullptr; t; t = t->psNext) {
+            if (!is_element(t, "table:table"))
+                continue;
+            const std::string name = CPLGetXMLValue(t, "table:name", "");
+            if (hiding_styles.count(CPLGetXMLValue(t, "table:style-name", "")) != 0)
+                notes.hidden.insert(name);
+            collect_long_numbers(t, notes.long_numbers[name]);
         }
     }
-    return hidden;
+    return notes;
 }
 
 // A whole number as the sheet shows it; a double keeps every digit only up to here.
@@ -149,7 +184,7 @@ bool date_text(const QString& text)
     return SHAPE.match(text).hasMatch();
 }
 
-WorkbookCell read_cell(OGRFeature& feature, int field, OGRFieldType type)
+WorkbookCell read_cell(OGRFeature& feature, int field, OGRFieldType type, const std::set<std::string>& long_numbers)
 {
     WorkbookCell cell;
     if (!feature.IsFieldSetAndNotNull(field))
@@ -174,8 +209,12 @@ WorkbookCell read_cell(OGRFeature& feature, int field, OGRFieldType type)
     default:
         break;
     }
-    cell.text = trim_ws(QString::fromUtf8(feature.GetFieldAsString(field)));
-    if (const std::optional<double> number = stored_number(cell.text)) {
+    const char* raw = feature.GetFieldAsString(field);
+    cell.text = trim_ws(QString::fromUtf8(raw));
+    if (long_numbers.count(raw) != 0) {
+        cell.kind = CellKind::Number;
+        cell.text = number_text(CPLAtof(raw));
+    } else if (const std::optional<double> number = stored_number(cell.text)) {
         cell.kind = CellKind::Number;
         cell.text = number_text(*number);
     } else if (date_text(cell.text)) {
@@ -184,7 +223,7 @@ WorkbookCell read_cell(OGRFeature& feature, int field, OGRFieldType type)
     return cell;
 }
 
-WorkbookSheet read_sheet(OGRLayer& layer)
+WorkbookSheet read_sheet(OGRLayer& layer, const std::set<std::string>& long_numbers)
 {
     WorkbookSheet sheet;
     sheet.name = QString::fromUtf8(layer.GetName());
@@ -198,7 +237,7 @@ WorkbookSheet read_sheet(OGRLayer& layer)
         std::vector<WorkbookCell> row;
         row.reserve(std::size_t(fields));
         for (int f = 0; f < fields; ++f)
-            row.push_back(read_cell(*feature, f, types[std::size_t(f)]));
+            row.push_back(read_cell(*feature, f, types[std::size_t(f)], long_numbers));
         while (!row.empty() && row.back().text.isEmpty())
             row.pop_back();
         if (!row.empty())
@@ -249,12 +288,14 @@ Workbook read_workbook(const QString& path)
                                                 .arg(QLatin1String(format->driver)));
         throw Error(QStringLiteral("스프레드시트를 읽을 수 없습니다: %1\n%2").arg(name, why));
     }
-    const std::set<std::string> hidden = hidden_sheets(path, *format);
+    const SheetNotes notes = sheet_notes(path, *format);
+    static const std::set<std::string> NONE;
     Workbook workbook;
     for (OGRLayer* layer : dataset->GetLayers()) {
-        if (hidden.count(layer->GetName()) != 0)
+        if (notes.hidden.count(layer->GetName()) != 0)
             continue;
-        WorkbookSheet sheet = read_sheet(*layer);
+        const auto numbers = notes.long_numbers.find(layer->GetName());
+        WorkbookSheet sheet = read_sheet(*layer, numbers != notes.long_numbers.end() ? numbers->second : NONE);
         if (!sheet.rows.empty())
             workbook.sheets.push_back(std::move(sheet));
     }

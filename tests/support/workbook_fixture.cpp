@@ -197,12 +197,12 @@ void write_ods(const QString& path, const std::vector<FixtureSheet>& sheets)
                                .arg(escaped(cell.value));
                     break;
                 case CellKind::Number: {
-                    // As LibreOffice writes it: 15 digits, an exponent for large numbers.
+                    // The value in plain digits, as some writers keep it (a 19-digit
+                    // PNU then reads like one typed as text); the cell shows 6 digits.
                     const double value = cell.value.toDouble();
                     xml += QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">"
                                           "<text:p>%2</text:p></table:table-cell>")
-                               .arg(QString::number(value, 'G', 15),
-                                    QString::number(value, 'g', 6));
+                               .arg(cell.value, QString::number(value, 'G', 6));
                     break;
                 }
                 case CellKind::Date:
