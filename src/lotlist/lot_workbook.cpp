@@ -94,6 +94,29 @@ bool is_element(const CPLXMLNode* node, const char* name)
     return node->eType == CXT_Element && std::string(node->pszValue) == name;
 }
 
+bool has_pnu_digits(const std::string& value)
+{
+    const double number = std::fabs(CPLAtof(value.c_str()));
+    return number >= 1e18 && number < 1e19;
+}
+
+// The same in an .xlsx sheet: a cell without a type (or "n") is a number, its <v> as stored.
+void collect_long_xlsx_numbers(const CPLXMLNode* node, std::set<std::string>& out)
+{
+    for (const CPLXMLNode* child = node->psChild; child; child = child->psNext) {
+        if (child->eType != CXT_Element)
+            continue;
+        if (is_element(child, "c")) {
+            const std::string type = CPLGetXMLValue(child, "t", "n");
+            const std::string value = CPLGetXMLValue(child, "v", "");
+            if (type == "n" && has_pnu_digits(value))
+                out.insert(value);
+            continue;
+        }
+        collect_long_xlsx_numbers(child, out);
+    }
+}
+
 void collect_long_numbers(const CPLXMLNode* node, std::set<std::string>& out)
 {
     for (const CPLXMLNode* child = node->psChild; child; child = child->psNext) {
@@ -103,8 +126,7 @@ void collect_long_numbers(const CPLXMLNode* node, std::set<std::string>& out)
             const std::string type = CPLGetXMLValue(child, "office:value-type", "");
             if (type == "float" || type == "currency" || type == "percentage") {
                 const std::string value = CPLGetXMLValue(child, "office:value", "");
-                const double number = CPLAtof(value.c_str());
-                if (std::fabs(number) >= 1e18 && std::fabs(number) < 1e19)
+                if (has_pnu_digits(value))
                     out.insert(value);
             }
             continue;
@@ -120,12 +142,31 @@ SheetNotes sheet_notes(const QString& path, const Format& format)
         // xl/workbook.xml: <sheets><sheet name="…" state="hidden|veryHidden"/></sheets>
         const XmlPtr xml = zip_member_xml(path, "xl/workbook.xml");
         const CPLXMLNode* sheets = xml ? CPLGetXMLNode(xml.get(), "=workbook.sheets") : nullptr;
+        // xl/_rels/workbook.xml.rels: which part holds the sheet of each relationship id.
+        std::map<std::string, std::string> parts;
+        const XmlPtr rels = zip_member_xml(path, "xl/_rels/workbook.xml.rels");
+        const CPLXMLNode* list = rels ? CPLGetXMLNode(rels.get(), "=Relationships") : nullptr;
+        for (const CPLXMLNode* r = list ? list->psChild : nullptr; r; r = r->psNext)
+            if (is_element(r, "Relationship"))
+                parts[CPLGetXMLValue(r, "Id", "")] = CPLGetXMLValue(r, "Target", "");
         for (const CPLXMLNode* s = sheets ? sheets->psChild : nullptr; s; s = s->psNext) {
             if (!is_element(s, "sheet"))
                 continue;
+            const std::string name = CPLGetXMLValue(s, "name", "");
             const std::string state = CPLGetXMLValue(s, "state", "visible");
-            if (state != "visible")
-                notes.hidden.insert(CPLGetXMLValue(s, "name", ""));
+            if (state != "visible") {
+                notes.hidden.insert(name);
+                continue;
+            }
+            const auto part = parts.find(CPLGetXMLValue(s, "r:id", ""));
+            if (part == parts.end() || part->second.empty())
+                continue;
+            // A target is relative to xl/, or absolute from the archive's root.
+            const std::string member =
+                part->second.front() == '/' ? part->second.substr(1) : "xl/" + part->second;
+            const XmlPtr sheet = zip_member_xml(path, member.c_str());
+            if (const CPLXMLNode* data = sheet ? CPLGetXMLNode(sheet.get(), "=worksheet.sheetData") : nullptr)
+                collect_long_xlsx_numbers(data, notes.long_numbers[name]);
         }
     } else if (format.driver == std::string("ODS")) {
         // content.xml: a table whose style's table properties say table:display="false".

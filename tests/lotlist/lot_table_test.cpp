@@ -360,13 +360,14 @@ TEST_F(Sheets, WorkbooksMatchAsTheirSheetsShowThem)
 
 TEST_F(Sheets, AColumnOfPnusKeptAsNumbersSaysWhy)
 {
-    // A whole column formatted as numbers: still the PNU column, every row told.
+    // A whole column formatted as numbers (GDAL reads it as one of numbers): still the
+    // PNU column, every row told, as Excel and as other writers store the numbers.
     QTemporaryDir here;
     const QString path = here.filePath(QStringLiteral("pnu.xlsx"));
     test::write_xlsx(path, {{QStringLiteral("PNU"),
                              false,
                              {{{CellKind::Text, QStringLiteral("PNU")}},
-                              {{CellKind::Number, QStringLiteral("4182025022100450000")}},
+                              {{CellKind::Number, QStringLiteral("4.1820250221004502E+18")}},  // Excel's
                               {{CellKind::Number, QStringLiteral("4182031021100120001")}}}}});
     const Workbook book = read_workbook(path);
     ASSERT_EQ(book.sheets.size(), 1u);

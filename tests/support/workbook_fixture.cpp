@@ -66,7 +66,7 @@ std::vector<FixtureSheet> work_order_sheets()
              {number("3"), {}, text(u"산 7")},
              {number("4"), text(u"신천리"), text(u"2")},
              {number("5"), {}, date("2024-12-01")},
-             {number("6"), {}, number("12.1")},
+             {number("6"), {}, number("12.099999999999999")},  // 12.1 as Excel stores it
              {number("7"), {}, {}, number("4182031021100030000")},
              {number("8"), {}, {}, text(u"4182025021100020000")},
          }},
@@ -119,9 +119,7 @@ void write_xlsx(const QString& path, const std::vector<FixtureSheet>& sheets)
                     strings << cell.value;
                     break;
                 case CellKind::Number:
-                    // As Excel writes a double: 17 digits, so 12.1 is 12.099999999999999.
-                    xml += QStringLiteral("<c r=\"%1\"><v>%2</v></c>")
-                               .arg(ref, QString::number(cell.value.toDouble(), 'G', 17));
+                    xml += QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, cell.value);
                     break;
                 case CellKind::Date:
                     xml += QStringLiteral("<c r=\"%1\" s=\"1\"><v>%2</v></c>").arg(ref).arg(serial_day(cell.value));
@@ -197,8 +195,6 @@ void write_ods(const QString& path, const std::vector<FixtureSheet>& sheets)
                                .arg(escaped(cell.value));
                     break;
                 case CellKind::Number: {
-                    // The value in plain digits, as some writers keep it (a 19-digit
-                    // PNU then reads like one typed as text); the cell shows 6 digits.
                     const double value = cell.value.toDouble();
                     xml += QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">"
                                           "<text:p>%2</text:p></table:table-cell>")

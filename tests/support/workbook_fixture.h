@@ -15,7 +15,10 @@ namespace navrik::test {
 
 struct FixtureCell {
     CellKind kind = CellKind::Text;
-    QString value;  // text as typed; a number's decimal text; a date as YYYY-MM-DD
+    // Text as typed; a number as the file stores it (Excel: 17 digits or an exponent,
+    // 4.1820250221004502E+18; other writers: plain digits, 4182031021100030000); a
+    // date as YYYY-MM-DD.
+    QString value;
 };
 using FixtureRow = std::vector<FixtureCell>;
 
@@ -29,8 +32,9 @@ struct FixtureSheet {
 // (가평읍 읍내리, 대곡리, 설악면 신천리, 청평면 읍내리):
 //   "작업지시": 순번 | 동리 | 지번 | PNU | 비고 — a running number, places merged
 //     (left empty below the first of a group), lot numbers typed as text and one kept
-//     as a number, a lot number turned into a date and one into a fraction, a PNU kept
-//     as a number and one typed as text;
+//     as a number, a lot number turned into a date and one into a fraction (12.1 as
+//     Excel stores it), a PNU kept as a number (in plain digits, which a driver gives
+//     like the text of a PNU) and one typed as text;
 //   "추가": 동리 | 지번, one row; "숨김" hidden, one row; "빈 시트" without cells.
 std::vector<FixtureSheet> work_order_sheets();
 
