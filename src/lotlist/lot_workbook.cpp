@@ -14,6 +14,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -66,17 +67,36 @@ struct XmlFree {
 };
 using XmlPtr = std::unique_ptr<CPLXMLNode, XmlFree>;
 
-// A member of the workbook's own ZIP archive as parsed XML; nothing when absent.
-XmlPtr zip_member_xml(const QString& path, const char* member)
+// A member of the workbook's own ZIP archive as parsed XML; nothing when absent, or
+// when `wanted` is given and finds nothing in its text.
+XmlPtr zip_member_xml(const QString& path, const char* member, bool (*wanted)(const char* text) = nullptr)
 {
     const std::string name = "/vsizip/{" + path.toStdString() + "}/" + member;
     GByte* bytes = nullptr;
     vsi_l_offset size = 0;
     if (!VSIIngestFile(nullptr, name.c_str(), &bytes, &size, -1))
         return nullptr;
-    XmlPtr xml(CPLParseXMLString(reinterpret_cast<const char*>(bytes)));
+    const char* text = reinterpret_cast<const char*>(bytes);
+    XmlPtr xml(wanted && !wanted(text) ? nullptr : CPLParseXMLString(text));
     VSIFree(bytes);
     return xml;
+}
+
+// Whether a sheet's XML holds a value of 19 digits in plain form (<v>4182…</v>): only
+// then is the sheet parsed, which would cost as much again as the driver's reading.
+bool has_plain_long_value(const char* text)
+{
+    for (const char* at = std::strstr(text, "<v>"); at; at = std::strstr(at + 3, "<v>")) {
+        const char* digit = at + 3;
+        if (*digit == '-')
+            ++digit;
+        const char* end = digit;
+        while (*end >= '0' && *end <= '9')
+            ++end;
+        if (end - digit == 19)
+            return true;
+    }
+    return false;
 }
 
 // What the drivers do not tell of a workbook's sheets, read from the workbook's own
@@ -164,7 +184,8 @@ SheetNotes sheet_notes(const QString& path, const Format& format)
             // A target is relative to xl/, or absolute from the archive's root.
             const std::string member =
                 part->second.front() == '/' ? part->second.substr(1) : "xl/" + part->second;
-            const XmlPtr sheet = zip_member_xml(path, member.c_str());
+            // Exponents (Excel's 4.1820250221004502E+18) the drivers give as they are.
+            const XmlPtr sheet = zip_member_xml(path, member.c_str(), has_plain_long_value);
             if (const CPLXMLNode* data = sheet ? CPLGetXMLNode(sheet.get(), "=worksheet.sheetData") : nullptr)
                 collect_long_xlsx_numbers(data, notes.long_numbers[name]);
         }
