@@ -91,7 +91,7 @@ export NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
 # the same tests under Wine then open those files.
 for linux_test in test_lotlist test_app; do
   [ -x "$root/build/bin/$linux_test" ] || { echo "test-win64: no build/bin/$linux_test (the Linux build) for the .xls files" >&2; exit 1; }
-  NAVRIK_TEST_XLS_FIXTURES=$drive/navrik-xls QT_QPA_PLATFORM=offscreen \
+  env -u GDAL_DATA -u PROJ_LIB NAVRIK_TEST_XLS_FIXTURES=$drive/navrik-xls QT_QPA_PLATFORM=offscreen \
     "$root/build/bin/$linux_test" --gtest_filter='*Workbook*' --gtest_brief=1 >"$out/$linux_test-xls.log" 2>&1 ||
     { tail -n 30 "$out/$linux_test-xls.log"; echo "test-win64: the .xls work orders were not made" >&2; exit 1; }
 done
