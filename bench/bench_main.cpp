@@ -390,10 +390,23 @@ void add_lotlist_parts(const RunOptions& o, const std::string& map, const std::s
         sheet.runs.push_back(s);
         sheet_again.runs.push_back(lotlist_again(run, "sheet_", "rows"));
     }
+    Measured xlsx{"lot list: 10,000-row .xlsx work order opened (workbook read, index built, columns recognised, "
+                  "matched)", name, true, {}};
+    for (const ChildRun& run : first.runs) {
+        ChildRun x = run;
+        x.values["time_s"] = run.text("xlsx_time_s");
+        x.values["times_s"] = run.text("xlsx_times_s");
+        x.values["detail"] = run.text("xlsx_detail") + "; the workbook read " + run.text("xlsx_read_s") + " s";
+        x.values.erase("cpu_s");
+        xlsx.runs.push_back(x);
+    }
     report.parts.push_back(first);
     report.parts.push_back(again);
     report.parts.push_back(sheet);
     report.parts.push_back(sheet_again);
+    report.parts.push_back(xlsx);
+    report.targets.push_back(ratio_target(name + " lot list: 10,000-row .xlsx work order opened and matched",
+                                          xlsx.best_time(), 1.0, "s", xlsx.ok()));
     report.targets.push_back(ratio_target(name + " lot list: 1,000-row sheet at the first opening",
                                           sheet.best_time(), 0.3, "s", sheet.ok()));
     report.targets.push_back(ratio_target(name + " lot list: 1,000-row sheet matched again (\"대조\")",

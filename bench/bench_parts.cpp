@@ -1,6 +1,7 @@
 #include "bench_parts.h"
 
 #include "bench_memory.h"
+#include "bench_workbook.h"
 
 #include "app/app.h"
 #include "app/application.h"
@@ -802,6 +803,17 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
     put("sheet_table_rows", static_cast<long long>(sheet_rows));
     put("sheet_columns", sheet_columns);
 
+    // The same kind of sheet, 10,000 rows, saved as an .xlsx and opened from the file.
+    const WorkbookTiming xlsx =
+        time_xlsx_order(load.items, dongs, work_order_sheet(load.items, dongs, 10000), options.repeat);
+    if (xlsx.ok) {
+        put("xlsx_time_s", *std::min_element(xlsx.totals.begin(), xlsx.totals.end()));
+        put("xlsx_times_s", join_times(xlsx.totals));
+        put("xlsx_read_s", *std::min_element(xlsx.reads.begin(), xlsx.reads.end()));
+        put("xlsx_detail", QStringLiteral("%1 found, %2 with several parcels, %3 none; %4")
+                               .arg(xlsx.found).arg(xlsx.several).arg(xlsx.none).arg(xlsx.columns));
+    }
+
     long long found = 0, several = 0, none = 0;
     for (const LineMatch& m : matches)
         (m.parcels.empty() ? none : m.parcels.size() == 1 ? found : several) += 1;
@@ -820,7 +832,7 @@ int part_lotlist(const std::string& shp_path, const PartOptions& options)
     put("lines_none", none);
     put("table_rows", static_cast<long long>(rows));
     put("status", QStringLiteral("지번 목록: %1줄 대조").arg(matches.size()));
-    finish(matches.size() == 1000 && sheet_result.size() == 1001);
+    finish(matches.size() == 1000 && sheet_result.size() == 1001 && xlsx.ok);
     return 0;
 }
 

@@ -12,7 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick zip xclip
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
-  poppler-utils gpsbabel
+  poppler-utils gpsbabel python3-xlwt
 )
 [ "${NAVRIK_SETUP_EXTRA:-}" ] && read -r -a extra <<<"$NAVRIK_SETUP_EXTRA" && packages+=("${extra[@]}")
 

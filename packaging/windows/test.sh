@@ -86,6 +86,17 @@ export GDAL_DATA='C:\navrik-tests\share\gdal' PROJ_LIB='C:\navrik-tests\share\pr
 # before it; these are for the test programs alone (the real window has neither).
 test_qt=(WINEQT_QPA_PLATFORM=offscreen 'WINEQT_QPA_FONTDIR=C:\navrik-tests\fonts')
 export NAVRIK_TEST_GPX_EXPORT='C:\navrik-gpx'
+# The .xls work orders, which only Python's xlwt writes: the Linux build's tests that
+# write them run here first and keep each one in C:\navrik-xls, named by what it holds;
+# the same tests under Wine then open those files.
+for linux_test in test_lotlist test_app; do
+  [ -x "$root/build/bin/$linux_test" ] || { echo "test-win64: no build/bin/$linux_test (the Linux build) for the .xls files" >&2; exit 1; }
+  env -u GDAL_DATA -u PROJ_LIB NAVRIK_TEST_XLS_FIXTURES=$drive/navrik-xls QT_QPA_PLATFORM=offscreen \
+    "$root/build/bin/$linux_test" --gtest_filter='*Workbook*' --gtest_brief=1 >"$out/$linux_test-xls.log" 2>&1 ||
+    { tail -n 30 "$out/$linux_test-xls.log"; echo "test-win64: the .xls work orders were not made" >&2; exit 1; }
+done
+ls "$drive/navrik-xls/"*.xls >/dev/null 2>&1 || { echo "test-win64: no .xls work order made" >&2; exit 1; }
+export NAVRIK_TEST_XLS_FIXTURES='C:\navrik-xls'
 step "test programs copied into C:"
 
 failed=()

@@ -7,6 +7,7 @@
 #include "cadastral/feature_item.h"
 #include "cadastral/presets.h"
 #include "common/notice.h"
+#include "lotlist/lot_workbook.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -188,7 +189,8 @@ private:
     std::shared_ptr<const LegalDongTable> _export_legal_dongs();
 
     void _wire_lot_list();
-    void _open_lot_list(const QString& text);
+    void _open_lot_list(const QString& text, Workbook workbook = {});
+    void _open_lot_list_file(const QString& path);
     void _add_lot_list();
     void _lot_index_drop();
 

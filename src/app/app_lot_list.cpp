@@ -5,11 +5,13 @@
 #include "app/app.h"
 #include "app/dialogs.h"
 #include "app/lot_list_dialog.h"
+#include "app/path_drop.h"
 #include "app/parcel_list_view.h"
 #include "common/error.h"
 #include "lotlist/list_file.h"
 #include "lotlist/lot_index.h"
 #include "lotlist/lot_match.h"
+#include "lotlist/lot_workbook.h"
 #include "places/legal_dong_table.h"
 #include "places/pnu.h"
 
@@ -37,6 +39,8 @@ void App::_wire_lot_list()
     lst_right->set_list_actions({paste, open});
     connect(lst_right, &ParcelListView::paste_requested, this, &App::on_paste_lot_list);
     connect(lst_right, &ParcelListView::open_requested, this, &App::on_open_lot_list_file);
+    // A list file dragged onto "선택된 지번" opens as "지번 목록 파일 열기…" would open it.
+    accept_list_path_drops(lst_right->viewport(), [this](const QString& path) { _open_lot_list_file(path); });
 }
 
 void App::on_paste_lot_list()
@@ -54,22 +58,54 @@ void App::on_open_lot_list_file()
         _show_box({BoxKind::Warning, TITLE, QStringLiteral("지적도를 먼저 로드하세요.")});
         return;
     }
+    const QString patterns = QStringLiteral("*.txt *.csv *.tsv ") + workbook_patterns().join(u' ');
     const std::optional<QString> path =
         dialogs_->open_file(this, QStringLiteral("지번 목록 파일 열기"),
-                            {QStringLiteral("지번 목록 (*.txt *.csv *.tsv)"), QStringLiteral("All files (*.*)")});
-    if (!path)
-        return;
+                            {QStringLiteral("지번 목록 (%1)").arg(patterns), QStringLiteral("All files (*.*)")});
+    if (path)
+        _open_lot_list_file(*path);
+}
+
+namespace {
+
+// The list a file holds: a workbook's sheets, or the text of a list file.
+struct ListFile {
     QString text;
+    Workbook workbook;
+};
+
+ListFile read_any_list_file(const QString& path)
+{
+    ListFile file;
+    if (is_workbook_path(path))
+        file.workbook = read_workbook(path);
+    else
+        file.text = read_list_file(path);
+    return file;
+}
+
+}  // namespace
+
+void App::_open_lot_list_file(const QString& path)
+{
+    if (_items.empty()) {
+        _show_box({BoxKind::Warning, TITLE, QStringLiteral("지적도를 먼저 로드하세요.")});
+        return;
+    }
+    ListFile file;
     try {
-        text = read_list_file(*path);
+        file = read_any_list_file(path);
     } catch (const Error& e) {
         _show_box({BoxKind::Error, QStringLiteral("지번 목록 파일 읽기 실패"), e.message()});
         return;
     }
-    _open_lot_list(text);
+    if (lot_list_dialog_)
+        lot_list_dialog_->show_list(file.text, std::move(file.workbook));
+    else
+        _open_lot_list(file.text, std::move(file.workbook));
 }
 
-void App::_open_lot_list(const QString& text)
+void App::_open_lot_list(const QString& text, Workbook workbook)
 {
     if (lot_list_dialog_)
         return;  // modal: only the one
@@ -79,8 +115,9 @@ void App::_open_lot_list(const QString& text)
         pnu ? _legal_dong_table() : std::make_shared<const LegalDongTable>();
     if (!lot_index_)
         lot_index_ = std::make_shared<const LotIndex>(_items, *dongs);
-    lot_list_dialog_ = new LotListDialog(lot_index_, dongs, text, this);
+    lot_list_dialog_ = new LotListDialog(lot_index_, dongs, text, this, std::move(workbook));
     lot_list_dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(lot_list_dialog_, &LotListDialog::list_file_dropped, this, &App::_open_lot_list_file);
     connect(lot_list_dialog_, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
             _add_lot_list();

@@ -2,6 +2,7 @@
 
 #include "app/accessible_pick.h"
 #include "app/column_role_bar.h"
+#include "app/path_drop.h"
 #include "lotlist/lot_columns.h"
 #include "lotlist/lot_index.h"
 #include "places/legal_dong_table.h"
@@ -173,8 +174,11 @@ W* named(W* widget, const char* object_name, const QString& accessible_name)
 }  // namespace
 
 LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_ptr<const LegalDongTable> dongs,
-                             const QString& text, QWidget* parent)
-    : QDialog(parent), index_(std::move(index)), model_(new LotMatchModel(index_, std::move(dongs), this))
+                             const QString& text, QWidget* parent, Workbook workbook)
+    : QDialog(parent),
+      index_(std::move(index)),
+      model_(new LotMatchModel(index_, std::move(dongs), this)),
+      workbook_(std::move(workbook))
 {
     setObjectName(QStringLiteral("lot_list_dialog"));
     setWindowTitle(QStringLiteral("지번 목록으로 추가"));
@@ -184,9 +188,18 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
     auto* grid = new QGridLayout(this);
     auto* list_label = new QLabel(QStringLiteral("지번 목록"), this);
     txt_list = named(new QPlainTextEdit(this), "txt_list", list_label->text());
-    txt_list->setPlainText(text);
     txt_list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list_label->setBuddy(txt_list);
+
+    auto* sheet_label = lbl_sheet = new QLabel(QStringLiteral("시트"), this);
+    cmb_sheet = named(new QComboBox(this), "cmb_sheet", sheet_label->text());
+    cmb_sheet->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    sheet_label->setBuddy(cmb_sheet);
+    accept_accessible_picks(cmb_sheet);
+    // A list file dragged in from the file manager replaces the list, wherever it lands.
+    const auto dropped = [this](const QString& path) { Q_EMIT list_file_dropped(path); };
+    accept_list_path_drops(this, dropped);
+    accept_list_path_drops(txt_list->viewport(), dropped);
 
     auto* region_label = new QLabel(QStringLiteral("지역"), this);
     cmb_region = named(new QComboBox(this), "cmb_region", region_label->text());
@@ -226,7 +239,13 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
     region_row->addWidget(cmb_region, 1);
     region_row->addWidget(btn_match);
 
-    grid->addWidget(list_label, 0, 0);
+    auto* list_row = new QHBoxLayout;
+    list_row->addWidget(list_label);
+    list_row->addStretch(1);
+    list_row->addWidget(sheet_label);
+    list_row->addWidget(cmb_sheet);
+
+    grid->addLayout(list_row, 0, 0);
     grid->addLayout(region_row, 0, 1);
     grid->addWidget(txt_list, 1, 0, 4, 1);
     grid->addWidget(bar_columns, 1, 1);
@@ -244,17 +263,53 @@ LotListDialog::LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_
 
     connect(btn_match, &QPushButton::clicked, this, &LotListDialog::on_match);
     connect(cmb_region, &QComboBox::activated, this, &LotListDialog::on_match);
+    connect(cmb_sheet, &QComboBox::activated, this, &LotListDialog::on_sheet_chosen);
     connect(bar_columns, &ColumnRoleBar::role_chosen, this, &LotListDialog::on_role_chosen);
     connect(btn_add, &QPushButton::clicked, this, &QDialog::accept);
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    on_match();
+    show_list(text, std::move(workbook_));
     tbl_result->setFocus();
+}
+
+void LotListDialog::show_list(const QString& text, Workbook workbook)
+{
+    workbook_ = std::move(workbook);
+    from_sheet_ = false;
+    chosen_.clear();
+    cmb_sheet->clear();
+    for (const WorkbookSheet& sheet : workbook_.sheets)
+        cmb_sheet->addItem(sheet.name);
+    lbl_sheet->setVisible(workbook_.sheets.size() > 1);
+    cmb_sheet->setVisible(workbook_.sheets.size() > 1);
+    if (workbook_.sheets.empty()) {
+        txt_list->setPlainText(text);
+        on_match();
+    } else {
+        on_sheet_chosen(0);
+    }
+}
+
+void LotListDialog::on_sheet_chosen(int sheet)
+{
+    if (sheet < 0 || std::size_t(sheet) >= workbook_.sheets.size())
+        return;
+    const WorkbookSheet& shown = workbook_.sheets[std::size_t(sheet)];
+    sheet_table_ = read_lot_table(shown);
+    sheet_text_ = sheet_text(shown);
+    from_sheet_ = true;
+    txt_list->setPlainText(sheet_text_);
+    chosen_.clear();
+    on_match();
 }
 
 void LotListDialog::on_match()
 {
-    const LotTable table = read_lot_table(txt_list->toPlainText());
+    LotTable typed;
+    const bool sheet = from_sheet_ && txt_list->toPlainText() == sheet_text_;
+    if (!sheet)
+        typed = read_lot_table(txt_list->toPlainText());
+    const LotTable& table = sheet ? sheet_table_ : typed;
     if (qsizetype(chosen_.size()) != table.columns)
         chosen_.clear();
     roles_ = chosen_.empty() ? recognise_columns(table, *index_) : chosen_;

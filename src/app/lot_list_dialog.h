@@ -5,6 +5,7 @@
 // this dialog shows the rows and keeps the check marks.
 
 #include "lotlist/lot_match.h"
+#include "lotlist/lot_workbook.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -54,9 +55,10 @@ private:
 class LotListDialog final : public QDialog {
     Q_OBJECT
 public:
-    // `index` is the map's; `dongs` names the addresses in "필지".
+    // `index` is the map's; `dongs` names the addresses in "필지". A list opened from a
+    // workbook comes as `workbook`, its first sheet shown; `text` is then not read.
     LotListDialog(std::shared_ptr<const LotIndex> index, std::shared_ptr<const LegalDongTable> dongs,
-                  const QString& text, QWidget* parent);
+                  const QString& text, QWidget* parent, Workbook workbook = {});
 
     // "대조": reads the text as a table and matches it with the region chosen, by the
     // roles the user gave its columns while it keeps their number, else by those
@@ -64,10 +66,22 @@ public:
     void on_match();
     // A role picked for a column: matched again with it.
     void on_role_chosen(qsizetype column, ColumnRole role);
+    // "시트": the workbook's sheet `sheet` shown and matched, its columns recognised anew.
+    void on_sheet_chosen(int sheet);
+    // Another list in place of the one shown (a file dropped on the dialog, read).
+    void show_list(const QString& text, Workbook workbook);
+
+Q_SIGNALS:
+    // A list file dropped on the dialog; the window reads it.
+    void list_file_dropped(const QString& path);
+
+public:
 
     const LotMatchModel& model() const { return *model_; }
 
     QPlainTextEdit* txt_list = nullptr;
+    QLabel* lbl_sheet = nullptr;
+    QComboBox* cmb_sheet = nullptr;  // shown for a workbook of several sheets
     QComboBox* cmb_region = nullptr;
     ColumnRoleBar* bar_columns = nullptr;
     QLabel* lbl_columns = nullptr;
@@ -81,6 +95,12 @@ private:
     LotMatchModel* model_;
     ColumnRoles roles_;   // the columns as last read
     ColumnRoles chosen_;  // the user's corrections; empty while there are none
+    Workbook workbook_;
+    // The sheet shown: its cells keep what the workbook held (numbers, dates) while
+    // the list's text is the sheet's own; an edited text is read as text.
+    LotTable sheet_table_;
+    QString sheet_text_;
+    bool from_sheet_ = false;
 };
 
 }  // namespace navrik

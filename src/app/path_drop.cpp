@@ -1,6 +1,7 @@
 #include "app/path_drop.h"
 
 #include "cadastral/shapefile_archive.h"
+#include "lotlist/lot_workbook.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -19,10 +20,13 @@ bool is_map_file(const QString& path)
     return path.endsWith(QStringLiteral(".shp"), Qt::CaseInsensitive) || is_zip_path(path);
 }
 
-class MapPathDrop final : public QObject {
+using PathOf = std::optional<QString> (*)(const QMimeData&);
+
+// Takes the drops whose path `path_of` finds; every other drop goes on as before.
+class PathDrop final : public QObject {
 public:
-    MapPathDrop(QWidget* widget, std::function<void(const QString&)> on_path)
-        : QObject(widget), on_path_(std::move(on_path))
+    PathDrop(QWidget* widget, PathOf path_of, std::function<void(const QString&)> on_path)
+        : QObject(widget), path_of_(path_of), on_path_(std::move(on_path))
     {
     }
 
@@ -33,7 +37,7 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!drag->mimeData() || !dropped_map_path(*drag->mimeData()))
+            if (!drag->mimeData() || !path_of_(*drag->mimeData()))
                 return false;
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
@@ -41,7 +45,7 @@ protected:
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const std::optional<QString> path = drop->mimeData() ? dropped_map_path(*drop->mimeData()) : std::nullopt;
+            const std::optional<QString> path = drop->mimeData() ? path_of_(*drop->mimeData()) : std::nullopt;
             if (!path)
                 return false;
             drop->setDropAction(Qt::CopyAction);
@@ -55,8 +59,17 @@ protected:
     }
 
 private:
+    PathOf path_of_;
     std::function<void(const QString&)> on_path_;
 };
+
+bool is_list_file(const QString& path)
+{
+    for (const char* suffix : {".txt", ".csv", ".tsv"})
+        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    return is_workbook_path(path);
+}
 
 }  // namespace
 
@@ -80,7 +93,23 @@ std::optional<QString> dropped_map_path(const QMimeData& data)
 void accept_map_path_drops(QWidget* widget, std::function<void(const QString&)> on_path)
 {
     widget->setAcceptDrops(true);
-    widget->installEventFilter(new MapPathDrop(widget, std::move(on_path)));
+    widget->installEventFilter(new PathDrop(widget, dropped_map_path, std::move(on_path)));
+}
+
+std::optional<QString> dropped_list_path(const QMimeData& data)
+{
+    if (!data.hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile() && is_list_file(url.toLocalFile()))
+            return QDir::toNativeSeparators(url.toLocalFile());
+    return std::nullopt;
+}
+
+void accept_list_path_drops(QWidget* widget, std::function<void(const QString&)> on_path)
+{
+    widget->setAcceptDrops(true);
+    widget->installEventFilter(new PathDrop(widget, dropped_list_path, std::move(on_path)));
 }
 
 }  // namespace navrik

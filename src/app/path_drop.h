@@ -25,4 +25,9 @@ std::optional<QString> dropped_map_path(const QMimeData& data);
 // other drop goes to the widget as before.
 void accept_map_path_drops(QWidget* widget, std::function<void(const QString&)> on_path);
 
+// The same for a work order's list file: the first dragged .txt, .csv, .tsv, .xlsx,
+// .xls or .ods.
+std::optional<QString> dropped_list_path(const QMimeData& data);
+void accept_list_path_drops(QWidget* widget, std::function<void(const QString&)> on_path);
+
 }  // namespace navrik

@@ -10,8 +10,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace navrik {
+
+// A cell that a spreadsheet changed from what was typed into it names no parcel:
+// a 19-digit PNU kept as a number (a double holds about 16 digits, so its last ones
+// are others), a lot number turned into a date or a fraction.
+enum class NumberDamage : std::uint8_t { None, PnuDigits, NotLot };
 
 struct ListLine {
     enum class Kind {
@@ -24,6 +30,7 @@ struct ListLine {
     QString pnu;    // Kind::Pnu
     PlacedLot lot;  // Kind::Lot
     QString key;    // Kind::Other: normalize_key of its first non-blank cell
+    NumberDamage damage = NumberDamage::None;  // not None: matched to nothing
 };
 
 // The lines of `text` that hold more than whitespace, in order, without line breaks

@@ -2,6 +2,8 @@
 
 #include "lotlist/lot_match.h"
 
+#include <algorithm>
+
 namespace navrik {
 
 namespace {
@@ -25,13 +27,21 @@ std::vector<ColumnStats> column_stats(const LotTable& table, const LotIndex& ind
     std::vector<ColumnStats> stats(std::size_t(table.columns));
     std::vector<qint64> previous(stats.size(), -1);
     for (std::size_t r = table.first_data_row(); r < table.rows.size(); ++r) {
-        const QStringList& cells = table.rows[r].cells;
+        const LotTable::Row& row = table.rows[r];
+        const QStringList& cells = row.cells;
         for (qsizetype c = 0; c < cells.size(); ++c) {
             const QString& cell = cells[c];
             if (cell.isEmpty())
                 continue;
             ColumnStats& s = stats[std::size_t(c)];
             ++s.filled;
+            // A PNU the spreadsheet kept as a number still marks the PNU column, so that
+            // its rows say why they find nothing; dates and fractions show no role.
+            if (const NumberDamage damage = cell_damage(row, c); damage != NumberDamage::None) {
+                s.pnus += damage == NumberDamage::PnuDigits ? 1 : 0;
+                s.running = false;
+                continue;
+            }
             const ListLine line = parse_list_line(cell);
             if (line.kind == ListLine::Kind::Pnu) {
                 ++s.pnus;
@@ -90,8 +100,14 @@ qsizetype rows_found(const LotTable& table, const ColumnRoles& roles, const LotI
 
 ColumnRoles recognise_columns(const LotTable& table, const LotIndex& index)
 {
-    const std::vector<ColumnStats> stats = column_stats(table, index);
     ColumnRoles roles(std::size_t(table.columns), ColumnRole::None);
+    // A header of several names over rows of one cell each ("동리, 지번, 지목" above
+    // "읍내리 12-1"): the rows are a plain list's lines, each read whole.
+    if (table.header && table.rows.front().cells.size() >= 2 && table.rows.size() > 1 &&
+        std::all_of(table.rows.begin() + 1, table.rows.end(),
+                    [](const LotTable::Row& row) { return row.cells.size() <= 1; }))
+        return roles;
+    const std::vector<ColumnStats> stats = column_stats(table, index);
     if (table.header) {
         // From the right: where a header names a role twice, the leftmost column keeps it.
         const QStringList& names = table.rows.front().cells;

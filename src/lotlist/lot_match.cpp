@@ -10,6 +10,8 @@ namespace navrik {
 
 Positions match_line(const LotIndex& index, const ListLine& line, const std::vector<LotIndex::DongId>* region)
 {
+    if (line.damage != NumberDamage::None)
+        return {};
     switch (line.kind) {
     case ListLine::Kind::Pnu:
         return index.find_pnu(line.pnu);
@@ -41,7 +43,7 @@ std::vector<LineMatch> match_table(const LotIndex& index, const LotTable& table,
     if (table.header)
         matches.push_back({table.rows.front().text, {}, true});
     for (const ListLine& line : read_table_rows(table, roles))
-        matches.push_back({line.text, match_line(index, line, narrowed ? &region_dongs : nullptr)});
+        matches.push_back({line.text, match_line(index, line, narrowed ? &region_dongs : nullptr), false, line.damage});
     return matches;
 }
 
@@ -56,6 +58,8 @@ QString match_result_text(const LineMatch& match)
     // The header names the columns; "없음" there would read as a lot not found.
     if (match.header)
         return QStringLiteral("제목 줄");
+    if (match.damage == NumberDamage::PnuDigits)
+        return QStringLiteral("PNU가 숫자로 저장되어 끝자리가 바뀌었습니다 (텍스트로 저장하세요)");
     if (match.parcels.empty())
         return QStringLiteral("없음");
     if (match.parcels.size() == 1)

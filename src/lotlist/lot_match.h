@@ -21,6 +21,7 @@ struct LineMatch {
     QString text;         // the line as written
     Positions parcels;    // ascending
     bool header = false;  // the table's header: never any parcel
+    NumberDamage damage = NumberDamage::None;  // a cell the spreadsheet changed: no parcel
 };
 
 // The parcels of one line read from a list: a PNU by the PNU column, a lot number
@@ -37,7 +38,8 @@ std::vector<LineMatch> match_table(const LotIndex& index, const LotTable& table,
 // `text` read as a table, its columns recognised, and matched.
 std::vector<LineMatch> match_list(const LotIndex& index, const QString& text, const QString& region);
 
-// "찾음", "여러 필지 {n}" or "없음"; "제목 줄" for the table's header.
+// "찾음", "여러 필지 {n}" or "없음"; "제목 줄" for the table's header; for a PNU
+// that a spreadsheet kept as a number, why it is not found.
 QString match_result_text(const LineMatch& match);
 
 struct MatchRow {

@@ -4,6 +4,7 @@
 #include "common/whitespace.h"
 
 #include <array>
+#include <cmath>
 
 namespace navrik {
 
@@ -32,6 +33,43 @@ bool has_digit(const QString& text)
 
 }  // namespace
 
+namespace {
+
+// The first row names the columns when no cell of it holds a digit and it has two
+// cells or more, or one that names a column role.
+bool first_row_names_columns(const LotTable& table)
+{
+    if (table.rows.empty())
+        return false;
+    const QStringList& first = table.rows.front().cells;
+    qsizetype filled = 0;
+    bool digits = false;
+    bool named = false;
+    for (const QString& cell : first) {
+        filled += cell.isEmpty() ? 0 : 1;
+        digits = digits || has_digit(cell);
+        named = named || header_role(cell) != ColumnRole::None;
+    }
+    return !digits && (filled >= 2 || named);
+}
+
+QString quoted_cell(const QString& cell)
+{
+    if (!cell.contains(u'\t') && !cell.contains(u'\n') && !cell.contains(u'\r') && !cell.startsWith(u'"'))
+        return cell;
+    return u'"' + QString(cell).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+QString sheet_line(const std::vector<WorkbookCell>& cells)
+{
+    QStringList texts;
+    for (const WorkbookCell& cell : cells)
+        texts << quoted_cell(cell.text);
+    return texts.join(u'\t');
+}
+
+}  // namespace
+
 LotTable read_lot_table(const QString& text)
 {
     LotTable table;
@@ -46,21 +84,65 @@ LotTable read_lot_table(const QString& text)
         if (blank)
             continue;  // a row of empty cells, as spreadsheets copy them
         table.columns = std::max(table.columns, cells.size());
-        table.rows.push_back({std::move(line), std::move(cells)});
+        table.rows.push_back({std::move(line), std::move(cells), {}});
     }
-    if (!table.rows.empty()) {
-        const QStringList& first = table.rows.front().cells;
-        qsizetype filled = 0;
-        bool digits = false;
-        bool named = false;
-        for (const QString& cell : first) {
-            filled += cell.isEmpty() ? 0 : 1;
-            digits = digits || has_digit(cell);
-            named = named || header_role(cell) != ColumnRole::None;
-        }
-        table.header = !digits && (filled >= 2 || named);
-    }
+    table.header = first_row_names_columns(table);
     return table;
+}
+
+LotTable read_lot_table(const WorkbookSheet& sheet)
+{
+    LotTable table;
+    table.rows.reserve(sheet.rows.size());
+    for (const std::vector<WorkbookCell>& cells : sheet.rows) {
+        LotTable::Row row;
+        row.text = sheet_line(cells);
+        row.cells.reserve(qsizetype(cells.size()));
+        row.kinds.reserve(cells.size());
+        bool blank = true;
+        for (const WorkbookCell& cell : cells) {
+            row.cells << fold_width(trim_ws(cell.text));
+            row.kinds.push_back(cell.kind);
+            blank = blank && row.cells.back().isEmpty();
+        }
+        if (blank)
+            continue;
+        table.columns = std::max(table.columns, row.cells.size());
+        table.rows.push_back(std::move(row));
+    }
+    table.header = first_row_names_columns(table);
+    return table;
+}
+
+QString sheet_text(const WorkbookSheet& sheet)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(sheet.rows.size()));
+    for (const std::vector<WorkbookCell>& cells : sheet.rows)
+        lines << sheet_line(cells);
+    return lines.join(u'\n');
+}
+
+NumberDamage cell_damage(const LotTable::Row& row, qsizetype column)
+{
+    switch (row.kind(column)) {
+    case CellKind::Text:
+        return NumberDamage::None;
+    case CellKind::Date:
+        return NumberDamage::NotLot;
+    case CellKind::Number:
+        break;
+    }
+    const QString& text = row.cells[column];
+    bool whole = false;
+    text.toLongLong(&whole);
+    if (whole && text.size() <= 15)
+        return NumberDamage::None;  // 123 is what was typed
+    bool ok = false;
+    const double value = std::fabs(text.toDouble(&ok));
+    if (ok && value >= 1e18 && value < 1e19)
+        return NumberDamage::PnuDigits;
+    return NumberDamage::NotLot;
 }
 
 QString column_role_name(ColumnRole role)
@@ -217,6 +299,37 @@ ListLine read_main_sub(const QString& main, const QString& sub)
     return line;
 }
 
+// A row of a plain list: the line as it is, or, from a workbook, its cells without
+// those a spreadsheet changed.
+ListLine read_whole_row(const LotTable::Row& row)
+{
+    ListLine line;
+    if (row.kinds.empty()) {
+        line = parse_list_line(fold_width(row.text));
+    } else {
+        QStringList kept;
+        NumberDamage damage = NumberDamage::None;
+        bool any_kept = false;
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            const NumberDamage d = cell_damage(row, c);
+            if (d == NumberDamage::None) {
+                kept << row.cells[c];
+                any_kept = any_kept || !row.cells[c].isEmpty();
+            } else {
+                kept << QString();
+                if (damage != NumberDamage::PnuDigits)
+                    damage = d;
+            }
+        }
+        if (any_kept)
+            line = parse_list_line(kept.join(u'\t'));
+        else
+            line.damage = damage;
+    }
+    line.text = row.text;
+    return line;
+}
+
 }  // namespace
 
 std::vector<ListLine> read_table_rows(const LotTable& table, const ColumnRoles& roles)
@@ -225,11 +338,8 @@ std::vector<ListLine> read_table_rows(const LotTable& table, const ColumnRoles& 
     const std::size_t first = table.first_data_row();
     lines.reserve(table.rows.size() - first);
     if (!has_key_column(roles)) {
-        for (std::size_t r = first; r < table.rows.size(); ++r) {
-            ListLine line = parse_list_line(fold_width(table.rows[r].text));
-            line.text = table.rows[r].text;
-            lines.push_back(std::move(line));
-        }
+        for (std::size_t r = first; r < table.rows.size(); ++r)
+            lines.push_back(read_whole_row(table.rows[r]));
         return lines;
     }
     const RoleColumns columns(roles);
@@ -252,15 +362,28 @@ std::vector<ListLine> read_table_rows(const LotTable& table, const ColumnRoles& 
             place += place_words(value);
         }
 
+        const auto damage = [&row](qsizetype c) {
+            return c >= 0 && c < row.cells.size() ? cell_damage(row, c) : NumberDamage::None;
+        };
         ListLine line;
-        if (columns[ColumnRole::Pnu] >= 0)
-            line = parse_list_line(cell(columns[ColumnRole::Pnu]));
-        if (line.kind != ListLine::Kind::Pnu) {
-            if (columns[ColumnRole::Lot] >= 0)
+        const qsizetype pnu = columns[ColumnRole::Pnu];
+        if (pnu >= 0) {
+            line = parse_list_line(cell(pnu));
+            if (damage(pnu) == NumberDamage::PnuDigits)
+                line = ListLine{{}, ListLine::Kind::Other, {}, {}, {}, NumberDamage::PnuDigits};
+        }
+        if (line.kind != ListLine::Kind::Pnu && line.damage == NumberDamage::None) {
+            NumberDamage changed = NumberDamage::None;
+            if (columns[ColumnRole::Lot] >= 0) {
                 line = parse_list_line(cell(columns[ColumnRole::Lot]));
-            else if (columns[ColumnRole::Main] >= 0)
+                changed = damage(columns[ColumnRole::Lot]);
+            } else if (columns[ColumnRole::Main] >= 0) {
                 line = read_main_sub(cell(columns[ColumnRole::Main]), cell(columns[ColumnRole::Sub]));
+                changed = std::max(damage(columns[ColumnRole::Main]), damage(columns[ColumnRole::Sub]));
+            }
             // Only a PNU column: what else it holds is read as a lot number.
+            if (changed != NumberDamage::None)
+                line = ListLine{{}, ListLine::Kind::Other, {}, {}, {}, changed};
         }
         line.text = row.text;
         if (line.kind == ListLine::Kind::Lot) {

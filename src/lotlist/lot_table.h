@@ -8,6 +8,7 @@
 // matched against the map.
 
 #include "lotlist/list_line.h"
+#include "lotlist/lot_workbook.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,12 @@ struct LotTable {
     struct Row {
         QString text;       // the line as written
         QStringList cells;  // trimmed, quotes taken off, full-width digits and dashes as ASCII
+        std::vector<CellKind> kinds;  // per cell, read from a workbook; empty for text (all Text)
+
+        CellKind kind(qsizetype c) const
+        {
+            return c >= 0 && c < qsizetype(kinds.size()) ? kinds[std::size_t(c)] : CellKind::Text;
+        }
     };
     std::vector<Row> rows;  // the lines with a non-blank cell, in order
     bool header = false;    // rows[0] names the columns
@@ -32,6 +39,18 @@ struct LotTable {
 // first row is a header when no cell of it holds a digit and it has two cells or
 // more, or one that names a column role.
 LotTable read_lot_table(const QString& text);
+
+// The table of a workbook's sheet: its cells as the sheet shows them, with what each
+// held; the header found as for text. Each row's text is its line in sheet_text().
+LotTable read_lot_table(const WorkbookSheet& sheet);
+
+// The sheet as tab-separated lines, cells quoted where they hold a tab, a line break
+// or a leading quote, so that read_lot_table of the text gives the same cells.
+QString sheet_text(const WorkbookSheet& sheet);
+
+// How a spreadsheet changed the cell: a number of 19 digits is a PNU whose last
+// digits went; any other number that is no whole number, and any date, no lot number.
+NumberDamage cell_damage(const LotTable::Row& row, qsizetype column);
 
 enum class ColumnRole : std::uint8_t { None, Place, Lot, Mountain, Main, Sub, Category, Pnu };
 constexpr int COLUMN_ROLE_COUNT = 8;
@@ -65,6 +84,9 @@ QString columns_text(const ColumnRoles& roles);
 //   repeats the one above (merged cells), unless the lot number brings its own
 //   place; 산 in its column and a category in its column add to the lot number.
 // Roles without a key column read every row whole (parse_list_line).
+// A key cell a spreadsheet changed (cell_damage) makes its row match nothing; read
+// whole, a row's changed cells are passed over, and a row of only such cells
+// matches nothing.
 std::vector<ListLine> read_table_rows(const LotTable& table, const ColumnRoles& roles);
 
 }  // namespace navrik

@@ -9,6 +9,7 @@
 #include "app/lot_list_dialog.h"
 #include "app/parcel_list_view.h"
 #include "support/shapefile_fixture.h"
+#include "support/workbook_fixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -19,6 +20,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +32,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace navrik {
 namespace {
@@ -51,6 +58,8 @@ const struct {
 };
 
 const QString WARNING = test::box_line(BoxKind::Warning, "지번 목록", "지적도를 먼저 로드하세요.");
+const QString OPEN_FILE =
+    QStringLiteral("open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv *.tsv *.xlsx *.xls *.ods);All files (*.*)");
 
 class LotList : public testing::Test {
 protected:
@@ -325,7 +334,7 @@ TEST_F(LotList, FilesInUtf8Cp949OrNeither)
         const qsizetype before = w.log.size();
         menu_item("지번 목록 파일 열기…");
         ASSERT_GE(w.log.size(), before + 1);
-        EXPECT_EQ(w.log[before], QStringLiteral("open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv *.tsv);All files (*.*)"));
+        EXPECT_EQ(w.log[before], OPEN_FILE);
         if (c.readable) {
             ASSERT_NE(dialog(), nullptr);
             EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("지번\t지목\n가평읍 대곡리 산7\t임\n"));
@@ -348,7 +357,7 @@ TEST_F(LotList, FilesInUtf8Cp949OrNeither)
     w.app->lst_right->setFocus();
     test::press_key(w.app->lst_right, Qt::Key_O, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.log_since(before), QStringList(2, "open_file|지번 목록 파일 열기|지번 목록 (*.txt *.csv *.tsv);All files (*.*)"));
+    EXPECT_EQ(w.log_since(before), QStringList(2, OPEN_FILE));
     EXPECT_EQ(dialog(), nullptr);
 }
 
@@ -437,6 +446,168 @@ TEST_F(LotList, ASheetsColumnsAreShownAndCorrectedByKeysAndAssistiveTools)
     EXPECT_EQ(w.app->_right_idx, (Positions{4, 2}));
     EXPECT_EQ(w.log_since(before),
               QStringList{test::status_line("지번 목록: 2건 추가, 확인 필요 0줄, 없음 0줄")});
+}
+
+TEST_F(LotList, AHeaderOverOneCellLinesAddsEveryLot)
+{
+    // Each line a place with its lot, or a PNU, under a header of three names.
+    load_map();
+    paste("동리\t지번\t지목\n대곡리 40\n4182025021100010023\n가평읍 읍내리 12-3\n");
+    ASSERT_NE(dialog(), nullptr);
+    const qsizetype before = w.log.size();
+    test::click(dialog()->btn_add);
+    settle();
+    EXPECT_EQ(w.app->_right_idx, (Positions{4, 2, 0}));
+    EXPECT_EQ(w.log_since(before), QStringList{test::status_line("지번 목록: 3건 추가, 확인 필요 0줄, 없음 0줄")});
+}
+
+TEST_F(LotList, WorkbooksOpenWithTheirSheets)
+{
+    load_map();
+    using test::FixtureCell;
+    const auto text = [](const char16_t* value) { return FixtureCell{CellKind::Text, QString::fromUtf16(value)}; };
+    const auto number = [](const char* value) { return FixtureCell{CellKind::Number, QString::fromLatin1(value)}; };
+    const std::vector<test::FixtureSheet> sheets = {
+        {QStringLiteral("1월"),
+         false,
+         {{text(u"순번"), text(u"소재지"), text(u"지번"), text(u"PNU")},
+          {number("1"), text(u"가평읍 대곡리"), text(u"산7")},
+          {number("2"), {}, number("40")},
+          {number("3"), text(u"가평읍 읍내리"), text(u"12-3")},
+          {number("4"), {}, {}, number("4182025021100010023")},
+          {number("5"), {}, {CellKind::Date, QStringLiteral("2024-12-03")}}}},
+        {QStringLiteral("숨김"), true, {{text(u"지번")}, {text(u"40")}}},
+        {QStringLiteral("2월"), false, {{text(u"지번")}, {text(u"1-23")}}},
+    };
+    const std::function<void(const QString&, const std::vector<test::FixtureSheet>&)> writers[] = {
+        test::write_xlsx, test::write_ods, test::write_xls};
+    const char* const names[] = {"order.xlsx", "order.ods", "order.xls"};
+    for (std::size_t f = 0; f < std::size(writers); ++f) {
+        SCOPED_TRACE(names[f]);
+        const QString path = dir.filePath(QString::fromLatin1(names[f]));
+        writers[f](path, sheets);
+        w.dialogs.file_answers.push_back(path);
+        const qsizetype before = w.log.size();
+        menu_item("지번 목록 파일 열기…");
+        ASSERT_EQ(w.log_since(before), QStringList{OPEN_FILE});
+        ASSERT_NE(dialog(), nullptr);
+        QComboBox* sheet = dialog()->cmb_sheet;
+        ASSERT_TRUE(sheet->isVisible());
+        QStringList offered;
+        for (int i = 0; i < sheet->count(); ++i)
+            offered << sheet->itemText(i);
+        // An .xls does not say which of its sheets are hidden.
+        EXPECT_EQ(offered, f == 2 ? QStringList({"1월", "숨김", "2월"}) : QStringList({"1월", "2월"}));
+        EXPECT_EQ(sheet->currentText(), QStringLiteral("1월"));
+        QStringList rows = result_rows();
+        for (QString& row : rows)
+            row.replace(QStringLiteral("2024/12/03"), QStringLiteral("2024-12-03"));
+        EXPECT_EQ(rows, (QStringList{
+                            "순번\t소재지\t지번\tPNU|제목 줄||-",
+                            "1\t가평읍 대곡리\t산7|찾음|산7임  (경기도 가평군 가평읍 대곡리 산 7)|x",
+                            "2\t\t40|찾음|40대  (경기도 가평군 가평읍 대곡리 40)|x",
+                            "3\t가평읍 읍내리\t12-3|찾음|12-3대  (경기도 가평군 가평읍 읍내리 12-3)|x",
+                            "4\t\t\t4.18202502110001e+18|PNU가 숫자로 저장되어 끝자리가 바뀌었습니다 (텍스트로 저장하세요)||-",
+                            "5\t\t2024-12-03|없음||-",
+                        }));
+        // The last sheet by keys: read again, its own columns.
+        sheet->setFocus();
+        test::press_key(sheet, Qt::Key_End);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet->currentText(), QStringLiteral("2월"));
+        EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("지번\n1-23"));
+        EXPECT_EQ(result_rows(), (QStringList{"지번|제목 줄||-", "1-23|찾음|1-23전  (경기도 가평군 가평읍 읍내리 1-23)|x"}));
+        const qsizetype added = w.log.size();
+        test::click(dialog()->btn_add);
+        settle();
+        EXPECT_EQ(w.app->_right_idx, Positions{2});
+        EXPECT_EQ(w.log_since(added), QStringList{test::status_line("지번 목록: 1건 추가, 확인 필요 0줄, 없음 0줄")});
+        w.app->_right_idx.clear();
+    }
+
+    // A workbook of one sheet shows no 시트; a damaged one a box naming it, nothing added.
+    const QString single = dir.filePath(QStringLiteral("single.xlsx"));
+    test::write_xlsx(single, {sheets[2]});
+    w.dialogs.file_answers.push_back(single);
+    menu_item("지번 목록 파일 열기…");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_FALSE(dialog()->cmb_sheet->isVisible());
+    test::click(dialog()->btn_cancel);
+    settle();
+    QFile file(single);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.resize(file.size() / 2);
+    file.close();
+    w.dialogs.file_answers.push_back(single);
+    const qsizetype before = w.log.size();
+    menu_item("지번 목록 파일 열기…");
+    EXPECT_EQ(dialog(), nullptr);
+    const QStringList log = w.log_since(before);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith(test::box_line(BoxKind::Error, "지번 목록 파일 읽기 실패",
+                                                 "스프레드시트를 읽을 수 없습니다: single.xlsx\n")))
+        << log[1].toStdString();
+    EXPECT_TRUE(w.app->_right_idx.empty());
+}
+
+// Drags a file from the file manager onto `target` and lets go; whether it was taken.
+bool drop_file(QWidget* target, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
+TEST_F(LotList, AListFileDroppedOnTheSelectedListOrTheDialog)
+{
+    load_map();
+    const QString book = dir.filePath(QStringLiteral("order.ods"));
+    test::write_ods(book, {{QStringLiteral("작업"), false,
+                            {{{CellKind::Text, QStringLiteral("소재지")}, {CellKind::Text, QStringLiteral("지번")}},
+                             {{CellKind::Text, QStringLiteral("대곡리")}, {CellKind::Number, QStringLiteral("40")}}}}});
+    const QString list = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("가평읍 읍내리 1-23\n");
+    file.close();
+    // Another file is no list: not taken.
+    EXPECT_FALSE(drop_file(w.app->lst_right->viewport(), dir.filePath(QStringLiteral("photo.jpg"))));
+    EXPECT_EQ(dialog(), nullptr);
+
+    ASSERT_TRUE(drop_file(w.app->lst_right->viewport(), book));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(result_rows(), (QStringList{"소재지\t지번|제목 줄||-", "대곡리\t40|찾음|40대  (경기도 가평군 가평읍 대곡리 40)|x"}));
+    // On the open dialog, the list it shows gives way to the dropped one.
+    ASSERT_TRUE(drop_file(dialog()->txt_list->viewport(), list));
+    EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("가평읍 읍내리 1-23\n"));
+    EXPECT_EQ(result_rows(), QStringList{"가평읍 읍내리 1-23|찾음|1-23전  (경기도 가평군 가평읍 읍내리 1-23)|x"});
+    // A damaged workbook dropped there: the box, and the list stays.
+    const QString cut = dir.filePath(QStringLiteral("cut.xlsx"));
+    QFile broken(cut);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("PK\x03\x04 not a workbook");
+    broken.close();
+    const qsizetype before = w.log.size();
+    ASSERT_TRUE(drop_file(dialog(), cut));
+    const QStringList log = w.log_since(before);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(test::box_line(BoxKind::Error, "지번 목록 파일 읽기 실패",
+                                                 "스프레드시트를 읽을 수 없습니다: cut.xlsx\n")))
+        << log[0].toStdString();
+    EXPECT_EQ(dialog()->txt_list->toPlainText(), QStringLiteral("가평읍 읍내리 1-23\n"));
+    test::click(dialog()->btn_add);
+    settle();
+    EXPECT_EQ(w.app->_right_idx, Positions{2});
 }
 
 }  // namespace

@@ -873,12 +873,47 @@ map_pick_step() {
   same_points "$work/s12-wpt.txt" "$work/s12-corners.txt" || fail "산 12-1P.gpx does not hold its corners"
   echo "picked on the map and saved: $written_files"
 }
+# --- 11. A work order saved as an Excel workbook, opened through the file dialog ---
+# Two sheets written by GDAL's XLSX driver: "작업지시" names 45 of 가평읍 읍내리, "추가"
+# another lot. Ctrl+O in the selected list, the path typed into the file dialog, Enter;
+# the dialog shows the first sheet and its "시트" drop-down; Enter takes "추가".
+lot_workbook_step() {
+  step "opening an .xlsx work order through the file dialog"
+  printf '소재지,지번\n가평읍 읍내리,45\n' >"$work/order.csv"
+  printf '소재지,지번\n가평읍 대곡리,999-9\n' >"$work/more.csv"
+  rm -f "$work/work order.xlsx"
+  ogr2ogr -f XLSX "$work/work order.xlsx" "$work/order.csv" -nln 작업지시 >/dev/null
+  ogr2ogr -update "$work/work order.xlsx" "$work/more.csv" -nln 추가 >/dev/null
+  click $((rlist_left + 40)) $((rlist_bottom - 20))
+  xdotool key ctrl+o
+  local files
+  files=$(await_box_named "지번 목록 파일 열기" "Ctrl+O in the selected list")
+  sleep 0.5
+  xdotool windowfocus "$files" 2>/dev/null || true
+  xdotool type --delay 10 "$work/work order.xlsx"
+  xdotool key Return
+  local dialog columns
+  dialog=$(await_box_named "지번 목록으로 추가" "the .xlsx chosen in the file dialog")
+  columns=$(atspi wait-label "열: " 10) || fail "no line of the columns for the workbook"
+  [ "$columns" = "열: 소재지 = 1열, 지번 = 2열" ] || fail "the workbook's columns read: $columns"
+  sleep 0.5
+  import -window "$dialog" "$out/15-lot-workbook.png"
+  DISPLAY=":$display" import -window root "$out/15-lot-workbook-screen.png" 2>/dev/null || true
+  accept_box "$dialog"
+  local status rows
+  status=$(atspi wait-label "지번 목록: 1건" 10) || fail "no status after 추가 of the workbook"
+  [ "$status" = "지번 목록: 1건 추가, 확인 필요 0줄, 없음 0줄" ] || fail "status after 추가 of the workbook: $status"
+  rows=$(atspi list-items "선택된 지번" | tr '\n' ' ')
+  [ "$rows" = "12-3대 12-3대 산7임 45전 " ] || fail "the selected list holds after the workbook: ${rows:-nothing}"
+  echo "workbook opened through the file dialog, its row's parcel added"
+}
 accessible_path_step
 zip_road
 wrong_system_step
 lot_list_step
 other_formats_step
 lot_sheet_step
+lot_workbook_step
 desktop_open_step
 map_pick_step
 

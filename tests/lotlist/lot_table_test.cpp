@@ -9,8 +9,10 @@
 #include "lotlist/lot_match.h"
 #include "places/legal_dong_table.h"
 #include "support/shapefile_fixture.h"
+#include "support/workbook_fixture.h"
 
 #include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -213,6 +215,10 @@ TEST_F(Sheets, EveryRowFindsItsParcel)
          u"열: 지번 = 1열", false,
          {{at(DAEGOK, L45)}, {at(DAEGOK, L12_1)}, {at(EUPNAE, L3), at(DAEGOK, L3), at(SINCHEON, L3),
                                                   at(CHEONGPYEONG_EUPNAE, L3)}}},
+        {"a header of several names over one-cell lines: each line read whole",
+         u"동리\t지번\t지목\n대곡리 12-1\n4182031021100450000\n가평읍 읍내리 산 7\n",
+         u"열: 지번 열 없음 (줄마다 지번을 찾음)", true,
+         {{at(DAEGOK, L12_1)}, {at(SINCHEON, L45)}, {at(EUPNAE, SAN7)}}},
         {"one column of running numbers is a list of lot numbers", u"1\n2\n",
          u"열: 지번 = 1열", false,
          {{at(EUPNAE, L1), at(DAEGOK, L1), at(SINCHEON, L1), at(CHEONGPYEONG_EUPNAE, L1)},
@@ -289,6 +295,88 @@ TEST_F(Sheets, SavedAsCp949CsvUtf8CsvWithBomAndTsv)
         Positions selection;
         const ListAddResult added = add_checked_to_selection(matches, match_rows(matches), selection);
         EXPECT_EQ(list_add_status(added), QStringLiteral("지번 목록: 2건 추가, 확인 필요 0줄, 없음 0줄"));
+    }
+}
+
+TEST_F(Sheets, AOneCellListUnderAHeaderAddsEveryLot)
+{
+    const std::vector<LineMatch> matches = match_list(
+        *index, QStringLiteral("동리\t지번\t지목\n대곡리 12-1\n4182031021100450000\n가평읍 읍내리 산 7\n"), REGION_ALL);
+    Positions selection;
+    const ListAddResult added = add_checked_to_selection(matches, match_rows(matches), selection);
+    EXPECT_EQ(list_add_status(added), QStringLiteral("지번 목록: 3건 추가, 확인 필요 0줄, 없음 0줄"));
+}
+
+TEST_F(Sheets, WorkbooksMatchAsTheirSheetsShowThem)
+{
+    const std::function<void(const QString&, const std::vector<test::FixtureSheet>&)> writers[] = {
+        test::write_xlsx, test::write_ods, test::write_xls};
+    const char* const names[] = {"work.xlsx", "work.ods", "work.xls"};
+    const QString pnu_digits = QStringLiteral("PNU가 숫자로 저장되어 끝자리가 바뀌었습니다 (텍스트로 저장하세요)");
+    const struct {
+        Positions found;
+        const char16_t* result;
+    } rows[] = {
+        {{at(DAEGOK, L12_1)}, u"찾음"},
+        {{at(DAEGOK, L45)}, u"찾음"},  // kept as a number, under the place merged above
+        {{at(DAEGOK, SAN7)}, u"찾음"},
+        {{at(SINCHEON, L2)}, u"찾음"},
+        {{}, u"없음"},  // a date: never a lot number
+        {{}, u"없음"},  // 12.1 is neither 12-1 nor 121
+        {{}, nullptr},  // the PNU kept as a number
+        {{at(EUPNAE, L2)}, u"찾음"},  // the PNU typed as text
+    };
+    for (std::size_t f = 0; f < std::size(writers); ++f) {
+        SCOPED_TRACE(names[f]);
+        const QString path = dir.filePath(QString::fromLatin1(names[f]));
+        writers[f](path, test::work_order_sheets());
+        const Workbook book = read_workbook(path);
+        ASSERT_GE(book.sheets.size(), 2u);
+        const LotTable table = read_lot_table(book.sheets[0]);
+        const ColumnRoles roles = recognise_columns(table, *index);
+        EXPECT_EQ(columns_text(roles), QStringLiteral("열: 소재지 = 2열, 지번 = 3열, PNU = 4열"));
+        const std::vector<LineMatch> matches = match_table(*index, table, roles, REGION_ALL);
+        ASSERT_EQ(matches.size(), 1 + std::size(rows));
+        EXPECT_TRUE(matches[0].header);
+        for (std::size_t r = 0; r < std::size(rows); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(matches[1 + r].parcels, rows[r].found);
+            EXPECT_EQ(match_result_text(matches[1 + r]).toStdString(),
+                      (rows[r].result ? QString::fromUtf16(rows[r].result) : pnu_digits).toStdString());
+        }
+        // The lines as the sheet shows them, the text the list shows.
+        EXPECT_EQ(matches[6].text.toStdString(), QStringLiteral("6\t\t12.1").toStdString());
+        EXPECT_EQ(read_lot_table(sheet_text(book.sheets[0])).rows.size(), table.rows.size());
+        Positions selection;
+        const ListAddResult added = add_checked_to_selection(matches, match_rows(matches), selection);
+        EXPECT_EQ(list_add_status(added), QStringLiteral("지번 목록: 5건 추가, 확인 필요 0줄, 없음 3줄"));
+
+        const LotTable more = read_lot_table(book.sheets[1]);
+        const std::vector<LineMatch> added_sheet = match_table(*index, more, recognise_columns(more, *index), REGION_ALL);
+        ASSERT_EQ(added_sheet.size(), 2u);
+        EXPECT_EQ(added_sheet[1].parcels, Positions{at(SINCHEON, SAN12_1)});
+    }
+}
+
+TEST_F(Sheets, AColumnOfPnusKeptAsNumbersSaysWhy)
+{
+    // A whole column formatted as numbers (GDAL reads it as one of numbers): still the
+    // PNU column, every row told, as Excel and as other writers store the numbers.
+    QTemporaryDir here;
+    const QString path = here.filePath(QStringLiteral("pnu.xlsx"));
+    test::write_xlsx(path, {{QStringLiteral("PNU"),
+                             false,
+                             {{{CellKind::Text, QStringLiteral("PNU")}},
+                              {{CellKind::Number, QStringLiteral("4.1820250221004502E+18")}},  // Excel's
+                              {{CellKind::Number, QStringLiteral("4182031021100120001")}}}}});
+    const Workbook book = read_workbook(path);
+    ASSERT_EQ(book.sheets.size(), 1u);
+    const LotTable table = read_lot_table(book.sheets[0]);
+    const std::vector<LineMatch> matches = match_table(*index, table, recognise_columns(table, *index), REGION_ALL);
+    ASSERT_EQ(matches.size(), 3u);
+    for (std::size_t r = 1; r < 3; ++r) {
+        EXPECT_TRUE(matches[r].parcels.empty());
+        EXPECT_EQ(matches[r].damage, NumberDamage::PnuDigits);
     }
 }
 
