@@ -259,10 +259,10 @@ void write_xls(const QString& path, const std::vector<FixtureSheet>& sheets)
         return;
     }
     QTemporaryDir dir;
-    const QString spec = dir.filePath(QStringLiteral("book.json"));
-    QFile file(spec);
+    const QString description = dir.filePath(QStringLiteral("book.json"));
+    QFile file(description);
     if (!file.open(QIODevice::WriteOnly) || file.write(json) < 0)
-        throw std::runtime_error("cannot write " + spec.toStdString());
+        throw std::runtime_error("cannot write " + description.toStdString());
     file.close();
     const QString script = QStringLiteral(NAVRIK_SOURCE_DIR "/tests/support/write_xls.py");
     // Debian's own Python first: python3-xlwt is installed for it.
@@ -273,7 +273,7 @@ void write_xls(const QString& path, const std::vector<FixtureSheet>& sheets)
         throw std::runtime_error("no python3 to write the .xls, and no workbook made for it in "
                                  "NAVRIK_TEST_XLS_FIXTURES");
     QProcess process;
-    process.start(python, {script, spec, path});
+    process.start(python, {script, description, path});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error("python3 with xlwt could not write the .xls: " +
                                  process.readAllStandardError().toStdString());

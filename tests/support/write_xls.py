@@ -11,8 +11,8 @@ import xlwt
 
 book = xlwt.Workbook(encoding="utf-8")
 date_style = xlwt.easyxf(num_format_str="YYYY-MM-DD")
-with open(sys.argv[1], encoding="utf-8") as spec:
-    sheets = json.load(spec)
+with open(sys.argv[1], encoding="utf-8") as description:
+    sheets = json.load(description)
 for sheet in sheets:
     ws = book.add_sheet(sheet["name"])
     if sheet["hidden"]:
