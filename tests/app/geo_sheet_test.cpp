@@ -73,6 +73,7 @@ const GeoCase CASES[] = {
     {"geographic WGS84", 4326, {}, 4326, parcels_at(127.30012, 37.60034, 0.0003)},
 };
 
+#ifndef _WIN32
 bool run(const QString& tool, const QStringList& arguments, QByteArray* output = nullptr)
 {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -92,6 +93,7 @@ QByteArray bytes_of(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+#endif
 
 class GeoSheet : public testing::Test {
 protected:
