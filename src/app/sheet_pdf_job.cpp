@@ -142,8 +142,9 @@ void SheetPdfJob::finish()
     if (!painter_->end())
         throw Error(QStringLiteral("PDF 문서를 마칠 수 없습니다."));
     buffer_.close();
-    // A province's sheet is tens of megabytes for qpdf to read and write again: the
-    // window need not wait for it.
+    // qpdf reads the whole document and writes it again with the viewports: the window
+    // need not wait for that, nor for the disk. A job dropped from here on still
+    // finishes its file (the future waits), which then replaces the old one whole.
     std::vector<GeoPdfPage> geo = georeferenced ? plan_.geo.pages : std::vector<GeoPdfPage>();
     written_ = std::async(std::launch::async, [pdf = buffer_.data(), geo = std::move(geo), path = out_path_] {
         write_file_atomically(path, geo.empty() ? pdf : add_geo_viewports(pdf, geo));
