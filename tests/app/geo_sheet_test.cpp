@@ -37,6 +37,14 @@ const QByteArray BESSEL_CENTRAL =
     R"(PARAMETER["Central_Meridian",127.0028902777778],PARAMETER["Scale_Factor",1.0],)"
     R"(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])";
 
+// The same ellipsoid under a projection that is none of Korea's: no datum shift is known.
+const QByteArray BESSEL_UNKNOWN =
+    R"(PROJCS["Bessel_TM_Other",GEOGCS["GCS_Bessel_1841",DATUM["D_Bessel_1841",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)"
+    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
+    R"(PARAMETER["False_Easting",200000.0],PARAMETER["False_Northing",500000.0],)"
+    R"(PARAMETER["Central_Meridian",127.5],PARAMETER["Scale_Factor",0.9999],)"
+    R"(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])";
+
 QString polygon(const std::vector<std::pair<double, double>>& ring)
 {
     QStringList points;
@@ -222,6 +230,25 @@ TEST_F(GeoSheet, EveryMapPageIsGeoreferencedInTheMapsOwnSystem)
         }
 #endif
     }
+}
+
+// A map whose datum has no known shift: no page is georeferenced (its corners would
+// be hundreds of metres off), and the completion box names the pages and why.
+TEST_F(GeoSheet, NoPageIsGeoreferencedWithoutAKnownDatumShift)
+{
+    const GeoCase c{"Bessel, unknown datum", std::nullopt, BESSEL_UNKNOWN, 0, parcels_at(200012.345, 550003.5, 30)};
+    ASSERT_NO_FATAL_FAILURE(load(c));
+    const QString pdf = dir.filePath("unknown.pdf");
+    const qsizetype from = w.log.size();
+    ASSERT_NO_FATAL_FAILURE(save(pdf));
+    const QString boxes = w.log_since(from).join(u'\n');
+    EXPECT_TRUE(boxes.contains(QStringLiteral(
+        "지도 위치 정보(지오PDF)가 없는 쪽: 1, 2\n"
+        "지적도의 측지계에서 WGS84로 가는 알려진 변환이 없어 위치를 넣지 않았습니다.")))
+        << boxes.toStdString();
+    test::GeoPdfExpectation expected;
+    expected.plain = {1, 2, 3};
+    test::expect_geo_pdf(pdf, expected);
 }
 
 }  // namespace
