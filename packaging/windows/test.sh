@@ -220,7 +220,8 @@ check_geo_files() {
   for f in "${geo_files[@]}"; do
     n=$((n + 1))
     qpdf --check "${f%.geo}" >/dev/null 2>&1 || { echo "test-win64: qpdf finds faults in ${f%.geo}"; bad=1; }
-    python3 - "${f%.geo}" <<'PY' || bad=1
+    # The host's GDAL and PROJ with their own data, not the Windows programs' paths.
+    env -u GDAL_DATA -u PROJ_LIB python3 - "${f%.geo}" <<'PY' || bad=1
 import json, math, re, subprocess, sys
 pdf = sys.argv[1]
 def info(page):
