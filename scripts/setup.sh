@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  libgdal-dev gdal-bin libproj-dev proj-bin proj-data libgeos-dev
+  libgdal-dev gdal-bin libproj-dev proj-bin proj-data libgeos-dev libqpdf-dev qpdf
   libgtest-dev libxml2-utils libxml2-dev
   fonts-nanum fonts-noto-cjk fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick zip xclip

@@ -197,7 +197,51 @@ check_sheet_pdf() {
   while IFS= read -r name; do
     grep -qF -- "$name" "$work/sheet.txt" || fail "the sheet lacks the corner $name"
   done < <(xmllint --xpath '//*[local-name()="wpt"]/*[local-name()="name"]/text()' "$out/windows-merged/"*P.gpx)
-  say "parcel sheet: $(basename "$pdf"), 2 A4 pages, faces embedded: $(pdffonts "$pdf" | tail -n +3 | awk '{ print $1 }' | tr '\n' ' ')"
+  # Each page a geospatial PDF of its map in EPSG:5186 (GDAL's PDF driver with the host's
+  # own data): every corner of the merged vertex file, in the map's system through the
+  # georeferencing of the page whose neatline holds it, lands on its drawn mark.
+  qpdf --check "$pdf" >/dev/null 2>&1 || fail "qpdf finds faults in the sheet"
+  local page
+  for page in 1 2; do
+    env -u GDAL_DATA -u PROJ_LIB gdal_translate -q -of PNG -oo DPI=254 "PDF:$page:$pdf" "$work/sheet-$page.png" ||
+      fail "GDAL cannot render page $page of the sheet"
+    env -u GDAL_DATA -u PROJ_LIB gdalinfo -json -oo DPI=254 "PDF:$page:$pdf" >"$work/sheet-$page.json" ||
+      fail "GDAL cannot read page $page of the sheet"
+  done
+  xmllint --xpath '//*[local-name()="wpt"]/@*[local-name()="lon" or local-name()="lat"]' "$out/windows-merged/"*P.gpx |
+    grep -Eo '"[-0-9.]+"' | tr -d '"' | paste - - >"$work/sheet-wpt.txt"
+  local lonlat marks
+  lonlat=$(awk '{ print $2, $1 }' "$work/sheet-wpt.txt")  # lat= comes first in the file
+  env -u GDAL_DATA -u PROJ_LIB gdaltransform -s_srs OGC:CRS84 -t_srs EPSG:5186 -output_xy <<<"$lonlat" >"$work/sheet-xy.txt"
+  marks=$(python3 - "$work" <<'PY'
+import json, re, sys
+work = sys.argv[1]
+pages = {}
+for page in (1, 2):
+    info = json.load(open(f"{work}/sheet-{page}.json"))
+    if not re.search(r'ID\["EPSG",5186\]\]\s*$', info.get("coordinateSystem", {}).get("wkt", "")):
+        sys.exit(f"page {page} is not georeferenced in EPSG:5186")
+    ring = [tuple(map(float, p.split())) for p in re.findall(r"[-\d.]+ [-\d.]+", info["metadata"][""]["NEATLINE"])]
+    pages[page] = (ring, info["geoTransform"])
+for line in open(f"{work}/sheet-xy.txt"):
+    x, y = map(float, line.split()[:2])
+    hits = [p for p, (ring, _) in pages.items()
+            if min(r[0] for r in ring) < x < max(r[0] for r in ring) and min(r[1] for r in ring) < y < max(r[1] for r in ring)]
+    if not hits:
+        sys.exit(f"no page's neatline holds the corner {x} {y}")
+    a, b, c, d, e, f = pages[hits[0]][1]
+    det = b * f - c * e
+    print(hits[0], round((f * (x - a) - c * (y - d)) / det), round((-e * (x - a) + b * (y - d)) / det))
+PY
+  ) || fail "the sheet is no geospatial PDF of its maps: $marks"
+  local px py found
+  while read -r page px py; do
+    found=$(convert "$work/sheet-$page.png" -crop 7x7+$((px - 3))+$((py - 3)) +repage -depth 8 txt:- |
+      grep -Eo 'srgba?\([0-9]+,[0-9]+,[0-9]+' | tr -d 'srgba(' |
+      awk -F, '$1 > 150 && $2 < 90 && $3 > 50 && $3 < 140 { n++ } END { print n + 0 }')
+    [ "$found" -gt 0 ] || fail "a corner at pixel $px,$py of page $page is not on its mark"
+  done <<<"$marks"
+  say "parcel sheet: $(basename "$pdf"), 2 A4 pages, faces embedded: $(pdffonts "$pdf" | tail -n +3 | awk '{ print $1 }' | tr '\n' ' '), georeferenced in EPSG:5186 with $(wc -l <<<"$marks") corners on their marks"
 }
 
 # 1. File by file.

@@ -250,7 +250,10 @@ check_pdf_files() {
   mapfile -d '' pdf_files < <(find "$exported" -name '*.pdf' -print0 2>/dev/null)
   for f in "${pdf_files[@]}"; do
     n=$((n + 1))
-    [ -f "$f.expect" ] || { echo "test-win64: $f came without its .expect"; bad=1; continue; }
+    if [ ! -f "$f.expect" ]; then
+      [ -f "$f.geo" ] && { n=$((n - 1)); continue; }  # a sheet handed over for its georeferencing alone
+      echo "test-win64: $f came without its .expect"; bad=1; continue
+    fi
     local info text fonts kind value pages sizes
     info=$(pdfinfo -f 1 -l 100000 "$f" 2>&1) || { echo "test-win64: pdfinfo cannot read $f"; bad=1; continue; }
     text=$(pdftotext -layout -enc UTF-8 "$f" - 2>/dev/null)
@@ -280,6 +283,80 @@ check_pdf_files() {
 }
 check_pdf_files || failed+=("pdf-validation")
 step "parcel sheet checks"
+
+# The parcel sheets' georeferencing, read where GDAL's PDF driver and qpdf are, against
+# what each test expected of its file (FILE.geo beside it: "geo PAGE EPSG TOLERANCE"
+# with the frame's four corners in that system, "mark PAGE LON LAT X_MM Y_MM" for each
+# corner of the parcel and where the page draws it, "plain PAGE" for a page without):
+# qpdf --check clean, the page's system by its code, the neatline on the frame's
+# corners within the tolerance, and every corner through the page's georeferencing
+# within 0.3 mm of its mark, as on Linux.
+check_geo_files() {
+  local bad=0 f n=0
+  local -a geo_files
+  mapfile -d '' geo_files < <(find "$exported" -name '*.pdf.geo' -print0 2>/dev/null)
+  for f in "${geo_files[@]}"; do
+    n=$((n + 1))
+    qpdf --check "${f%.geo}" >/dev/null 2>&1 || { echo "test-win64: qpdf finds faults in ${f%.geo}"; bad=1; }
+    # The host's GDAL and PROJ with their own data, not the Windows programs' paths.
+    env -u GDAL_DATA -u PROJ_LIB python3 - "${f%.geo}" <<'PY' || bad=1
+import json, math, re, subprocess, sys
+pdf = sys.argv[1]
+def info(page):
+    out = subprocess.run(["gdalinfo", "-json", "-oo", "DPI=254", f"PDF:{page}:{pdf}"], capture_output=True, text=True)
+    return json.loads(out.stdout) if out.returncode == 0 else {}
+def to_system(epsg, lon, lat):
+    out = subprocess.run(["gdaltransform", "-s_srs", "OGC:CRS84", "-t_srs", f"EPSG:{epsg}", "-output_xy"],
+                         input=f"{lon!r} {lat!r}\n", capture_output=True, text=True, check=True).stdout.split()
+    return float(out[0]), float(out[1])
+pages, marks, plain, bad = {}, {}, [], False
+for line in open(pdf + ".geo"):
+    w = line.split()
+    if not w:
+        continue
+    if w[0] == "geo":
+        v = [float(x) for x in w[4:12]]
+        pages[int(w[1])] = (int(w[2]), float(w[3]), list(zip(v[0::2], v[1::2])))
+    elif w[0] == "mark":
+        marks.setdefault(int(w[1]), []).append(tuple(float(x) for x in w[2:6]))
+    elif w[0] == "plain":
+        plain.append(int(w[1]))
+def fail(text):
+    global bad
+    print(f"test-win64: {pdf}: {text}")
+    bad = True
+for page, (epsg, tolerance, frame) in pages.items():
+    i = info(page)
+    wkt = i.get("coordinateSystem", {}).get("wkt", "")
+    if not re.search(r'ID\["EPSG",%d\]\]\s*$' % epsg, wkt):
+        fail(f"page {page} is not in EPSG:{epsg}")
+        continue
+    ring = [tuple(map(float, p.split())) for p in
+            re.findall(r"-?[\d.eE+-]+ -?[\d.eE+-]+", i.get("metadata", {}).get("", {}).get("NEATLINE", ""))]
+    for x, y in frame:
+        if not ring or min(math.hypot(x - a, y - b) for a, b in ring) > tolerance:
+            fail(f"page {page}: no neatline corner within {tolerance} of {x} {y}")
+    a, b, c, d, e, f = i["geoTransform"]
+    det = b * f - c * e
+    for lon, lat, mx, my in marks.get(page, []):
+        x, y = to_system(epsg, lon, lat)
+        px = (f * (x - a) - c * (y - d)) / det
+        py = (-e * (x - a) + b * (y - d)) / det
+        if math.hypot(px / 10 - mx, py / 10 - my) > 0.3:
+            fail(f"page {page}: {lon} {lat} lands at {px / 10:.3f} {py / 10:.3f} mm, its mark is at {mx} {my}")
+for page in plain:
+    i = info(page)
+    if "geoTransform" in i or i.get("coordinateSystem", {}).get("wkt"):
+        fail(f"page {page} is georeferenced")
+sys.exit(1 if bad else 0)
+PY
+  done
+  echo "test-win64: $n parcel sheets' georeferencing checked with GDAL and qpdf"
+  [ "$n" -gt 0 ] || { echo "test-win64: the test programs exported no georeferenced sheet" >&2; bad=1; }
+  return $bad
+}
+check_geo_files || failed+=("geo-pdf-validation")
+step "geospatial sheet checks"
 wineserver -k >/dev/null 2>&1 || true
 
 # --- 2. the real window --------------------------------------------------------------

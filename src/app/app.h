@@ -79,6 +79,9 @@ public:
     int progress_after_ms = 1000;
     // The parcel sheet paints pages for this long per turn of the event loop.
     int sheet_slice_ms = 40;
+    // Off, the sheet is written exactly as painted, without its pages' georeferencing:
+    // the pages' look with and without it can then be compared.
+    bool sheet_georeferenced = true;
 
     // Where help.txt is looked for; tests point it at their own folders.
     std::function<HelpPlaces()> help_places = current_help_places;

@@ -127,6 +127,7 @@ void App::on_save_sheet_pdf()
     sheet_pdf_job_ = job;
     act_save_sheet_pdf_->setEnabled(false);
     job->slice_ms = sheet_slice_ms;
+    job->georeferenced = sheet_georeferenced;
     job->on_progress = [this](int percent) { _set_status(sheet_progress_status(percent)); };
     job->on_finished = [this](const Outcome& outcome) {
         sheet_pdf_job_ = nullptr;

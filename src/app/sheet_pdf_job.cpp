@@ -142,9 +142,35 @@ void SheetPdfJob::finish()
     if (!painter_->end())
         throw Error(QStringLiteral("PDF 문서를 마칠 수 없습니다."));
     buffer_.close();
-    write_file_atomically(out_path_, buffer_.data());
-    const Outcome outcome = export_saved(ExportFormat::SheetPdf, out_path_,
-                                         QStringLiteral("필지 %1개, %2쪽").arg(plan_.parcels.size()).arg(plan_.pages.size()));
+    // qpdf reads the whole document and writes it again with the viewports: the window
+    // need not wait for that, nor for the disk. A job dropped from here on still
+    // finishes its file (the future waits), which then replaces the old one whole.
+    std::vector<GeoPdfPage> geo = georeferenced ? plan_.geo.pages : std::vector<GeoPdfPage>();
+    written_ = std::async(std::launch::async, [pdf = buffer_.data(), geo = std::move(geo), path = out_path_] {
+        write_file_atomically(path, geo.empty() ? pdf : add_geo_viewports(pdf, geo));
+    });
+    buffer_.setData(QByteArray());
+    disconnect(&timer_, nullptr, this, nullptr);
+    connect(&timer_, &QTimer::timeout, this, &SheetPdfJob::await_written);
+    timer_.start(0);
+}
+
+void SheetPdfJob::await_written()
+{
+    Outcome outcome;
+    try {
+        // Asked between the window's events, never waited for in them.
+        if (written_.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            timer_.start(5);
+            return;
+        }
+        written_.get();
+        if (!georeferenced)
+            plan_.geo = SheetGeoreference();
+        outcome = sheet_saved(plan_, out_path_);
+    } catch (const std::exception& e) {
+        outcome = export_failed(ExportFormat::SheetPdf, out_path_, error_text(e));
+    }
     if (on_finished)
         on_finished(outcome);
     deleteLater();

@@ -124,6 +124,7 @@ SheetPlan plan_sheet(const ExportRequest& request, const MapPlane& plane, const 
     for (const ExportParcel& parcel : plan.parcels)
         inputs.addresses.push_back(parcel_address(legal_dongs, request.items, parcel.position));
     plan.pages = compose_sheet(plan.parcels, inputs);
+    plan.geo = georeference_sheet(plan.pages, plan.parcels, plane);
     return plan;
 }
 
@@ -141,6 +142,20 @@ Outcome export_failed(ExportFormat format, const QString& out_path, const QStrin
     return Outcome{Box{BoxKind::Error, QStringLiteral("저장 실패"),
                        QStringLiteral("%1 파일을 저장하지 못했습니다.\n\n- %2\n\n%3").arg(name, out_path, message)},
                    QStringLiteral("%1 저장 실패").arg(name)};
+}
+
+Outcome sheet_saved(const SheetPlan& plan, const QString& out_path)
+{
+    Outcome outcome = export_saved(ExportFormat::SheetPdf, out_path,
+                                   QStringLiteral("필지 %1개, %2쪽").arg(plan.parcels.size()).arg(plan.pages.size()));
+    if (!plan.geo.without.empty() && outcome.box) {
+        QStringList numbers;
+        for (const std::size_t page : plan.geo.without)
+            numbers << QString::number(page + 1);
+        outcome.box->text += QStringLiteral("\n\n지도 위치 정보(지오PDF)가 없는 쪽: %1\n%2")
+                                 .arg(numbers.join(QStringLiteral(", ")), plan.geo.why);
+    }
+    return outcome;
 }
 
 QString sheet_progress_status(int percent)

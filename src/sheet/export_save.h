@@ -10,6 +10,7 @@
 #include "common/notice.h"
 #include "places/legal_dong_table.h"
 #include "sheet/export_parcels.h"
+#include "sheet/geo_pdf.h"
 #include "sheet/sheet_layout.h"
 
 #include <QDate>
@@ -50,10 +51,12 @@ std::vector<ExportParcel> gather_request(const ExportRequest& request, const Map
 Outcome save_kml(const ExportRequest& request, const LegalDongTable& legal_dongs, const QString& out_path);
 Outcome save_corner_csv(const ExportRequest& request, const MapPlane& plane, const QString& out_path);
 
-// The parcel sheet up to its painting: the parcels and the pages. Throws navrik::Error.
+// The parcel sheet up to its painting: the parcels, the pages and where each page's
+// map lies on the ground. Throws navrik::Error.
 struct SheetPlan {
     std::vector<ExportParcel> parcels;
     std::vector<SheetPage> pages;
+    SheetGeoreference geo;
 };
 SheetPlan plan_sheet(const ExportRequest& request, const MapPlane& plane, const LegalDongTable& legal_dongs,
                      const QDate& date);
@@ -61,6 +64,9 @@ SheetPlan plan_sheet(const ExportRequest& request, const MapPlane& plane, const 
 // The reports: "저장 완료" with the path, or "저장 실패" naming the file and the message.
 Outcome export_saved(ExportFormat format, const QString& out_path, const QString& detail);
 Outcome export_failed(ExportFormat format, const QString& out_path, const QString& message);
+// The sheet's "저장 완료": its parcels and pages, and the pages with a map that carry
+// no georeferencing, with why.
+Outcome sheet_saved(const SheetPlan& plan, const QString& out_path);
 // "PDF 저장 중... {percent}%"
 QString sheet_progress_status(int percent);
 

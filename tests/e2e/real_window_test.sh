@@ -28,7 +28,7 @@
 #   OUT_DIR gets the screenshots and the program's output
 #   (default: <folder of NAVRIK_BIN>/../Testing/e2e).
 # Needs: Xvfb, xdotool, ImageMagick (import, convert), ogr2ogr, gdaltransform,
-# xmllint, xclip, pdfinfo and pdftotext, and for the accessibility step dbus-daemon, at-spi2-core and Debian's
+# xmllint, xclip, pdfinfo and pdftotext, qpdf, python3, and for the accessibility step dbus-daemon, at-spi2-core and Debian's
 # python3 with the Atspi typelib. Every process it starts is ended on exit, also
 # on failure.
 set -euo pipefail
@@ -48,7 +48,7 @@ step() { echo "== $*"; }
 
 [ -x "$bin" ] || fail "no program at $bin"
 [ -f "$xsd" ] || fail "no GPX schema at $xsd"
-for tool in Xvfb xdotool import convert ogr2ogr gdaltransform xmllint xclip pdfinfo pdftotext; do
+for tool in Xvfb xdotool import convert ogr2ogr gdaltransform gdalinfo gdal_translate qpdf python3 xmllint xclip pdfinfo pdftotext; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -703,6 +703,39 @@ other_formats_step() {
   for xy in "581000.00 *237000.00" "581030.00 *237000.00" "581030.00 *237040.00" "581000.00 *237040.00"; do
     grep -Eq "$xy" "$work/sheet.txt" || fail "the sheet lacks the corner $xy"
   done
+  # The sheet as offline map apps read it: a geospatial PDF of its map frame in the
+  # map's own EPSG:5186, whose neatline holds the parcel; every corner, taken from the
+  # map's coordinates through the page's georeferencing, lands on its drawn mark (the
+  # waypoint colour within 0.3 mm of it on a page GDAL renders at ten pixels a mm).
+  qpdf --check "$district/12-3대.pdf" >"$work/qpdf-check.txt" 2>&1 || fail "qpdf finds faults in the sheet: $(cat "$work/qpdf-check.txt")"
+  gdalinfo -json -oo DPI=254 "PDF:1:$district/12-3대.pdf" >"$work/sheet-geo.json" || fail "GDAL cannot read the sheet's page"
+  gdal_translate -q -of PNG -oo DPI=254 "PDF:1:$district/12-3대.pdf" "$work/sheet-page.png" || fail "GDAL cannot render the sheet's page"
+  local mark_pixels
+  mark_pixels=$(python3 - "$work/sheet-geo.json" <<'PY'
+import json, re, sys
+info = json.load(open(sys.argv[1]))
+wkt = info.get("coordinateSystem", {}).get("wkt", "")
+if not re.search(r'ID\["EPSG",5186\]\]\s*$', wkt):
+    sys.exit("the page's system is not EPSG:5186")
+ring = [tuple(map(float, p.split())) for p in
+        re.findall(r"[-\d.]+ [-\d.]+", info["metadata"][""]["NEATLINE"])]
+xs, ys = [p[0] for p in ring], [p[1] for p in ring]
+corners = [(237000, 581000), (237000, 581030), (237040, 581030), (237040, 581000)]
+if not all(min(xs) < x < max(xs) and min(ys) < y < max(ys) for x, y in corners):
+    sys.exit("the neatline does not hold the parcel")
+a, b, c, d, e, f = info["geoTransform"]
+det = b * f - c * e
+for x, y in corners:
+    print(round((f * (x - a) - c * (y - d)) / det), round((-e * (x - a) + b * (y - d)) / det))
+PY
+) || fail "the sheet is no geospatial PDF of its map: $mark_pixels"
+  local px py found
+  while read -r px py; do
+    found=$(convert "$work/sheet-page.png" -crop 7x7+$((px - 3))+$((py - 3)) +repage -depth 8 txt:- |
+      grep -Eo 'srgba?\([0-9]+,[0-9]+,[0-9]+' | tr -d 'srgba(' |
+      awk -F, '$1 > 150 && $2 < 90 && $3 > 50 && $3 < 140 { n++ } END { print n + 0 }')
+    [ "$found" -gt 0 ] || fail "the corner at pixel $px,$py of the georeferenced page is not on its mark"
+  done <<<"$mark_pixels"
   # The table: UTF-8 with a BOM, CRLF, a row per corner at the GPX waypoints.
   local csv="$district/12-3대.csv"
   [ "$(head -c 3 "$csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "the CSV has no byte-order mark"
