@@ -96,17 +96,21 @@ MINGW_SYSROOT=/usr/x86_64-w64-mingw32
 GTEST_SOURCE=/usr/src/googletest
 
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/navrik
-partial=$cache_root/win64-deps.partial
-prefix=$partial/win64-deps
-deps=$prefix/deps
-qtdir=$prefix/qt
-work=$partial/work
-src=$work/src
-bld=$work/build
-stamps=$work/stamps
-logs=$work/logs
-toolchain=$prefix/toolchain.cmake
-timings=$work/timings.txt
+# Every path of a build follows from the folder it is made in.
+use_partial() {
+  partial=$1
+  prefix=$partial/win64-deps
+  deps=$prefix/deps
+  qtdir=$prefix/qt
+  work=$partial/work
+  src=$work/src
+  bld=$work/build
+  stamps=$work/stamps
+  logs=$work/logs
+  toolchain=$prefix/toolchain.cmake
+  timings=$work/timings.txt
+}
+use_partial "$cache_root/win64-deps.partial"
 
 say() { printf '%s %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 
@@ -599,17 +603,7 @@ if [ -n "$on_top_of" ]; then
     if [ "$print_prefix" = 1 ]; then echo "$base"; else say "$base lacks nothing: used as it is"; fi
     exit 0
   fi
-  partial=$cache_root/win64-deps-ontop.partial
-  prefix=$partial/win64-deps
-  deps=$prefix/deps
-  qtdir=$prefix/qt
-  work=$partial/work
-  src=$work/src
-  bld=$work/build
-  stamps=$work/stamps
-  logs=$work/logs
-  toolchain=$prefix/toolchain.cmake
-  timings=$work/timings.txt
+  use_partial "$cache_root/win64-deps-ontop.partial"
   # The base by its files (names, sizes, times) and its own recipe, if it tells one.
   base_key=$(cd "$base" && find . -type f -printf '%P %s %Ts\n' | LC_ALL=C sort | sha256sum | cut -c1-16)
   lock_name=.build-deps-ontop.lock

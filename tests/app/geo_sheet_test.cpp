@@ -9,6 +9,7 @@
 #include "cadastral/map_plane.h"
 #include "sheet/export_save.h"
 #include "support/geo_pdf_check.h"
+#include "support/bessel_prj.h"
 #include "support/shapefile_fixture.h"
 
 #include <QDir>
@@ -28,22 +29,6 @@ namespace navrik {
 namespace {
 
 using test::Window;
-
-// The central belt on the Bessel ellipsoid, as ArcGIS writes it without naming the datum.
-const QByteArray BESSEL_CENTRAL =
-    R"(PROJCS["Bessel_TM_Central",GEOGCS["GCS_Bessel_1841",DATUM["D_Bessel_1841",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)"
-    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
-    R"(PARAMETER["False_Easting",200000.0],PARAMETER["False_Northing",500000.0],)"
-    R"(PARAMETER["Central_Meridian",127.0028902777778],PARAMETER["Scale_Factor",1.0],)"
-    R"(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])";
-
-// The same ellipsoid under a projection that is none of Korea's: no datum shift is known.
-const QByteArray BESSEL_UNKNOWN =
-    R"(PROJCS["Bessel_TM_Other",GEOGCS["GCS_Bessel_1841",DATUM["D_Bessel_1841",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)"
-    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
-    R"(PARAMETER["False_Easting",200000.0],PARAMETER["False_Northing",500000.0],)"
-    R"(PARAMETER["Central_Meridian",127.5],PARAMETER["Scale_Factor",0.9999],)"
-    R"(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])";
 
 QString polygon(const std::vector<std::pair<double, double>>& ring)
 {
@@ -76,7 +61,7 @@ struct GeoCase {
 
 const GeoCase CASES[] = {
     {"Korea 2000 central belt", 5186, {}, 5186, parcels_at(200012.345, 550003.5, 30)},
-    {"Bessel central belt read as Korean 1985", std::nullopt, BESSEL_CENTRAL, 5174,
+    {"Bessel central belt read as Korean 1985", std::nullopt, test::BESSEL_CENTRAL_PRJ, 5174,
      parcels_at(200012.345, 550003.5, 30)},
     {"geographic WGS84", 4326, {}, 4326, parcels_at(127.30012, 37.60034, 0.0003)},
 };
@@ -236,7 +221,7 @@ TEST_F(GeoSheet, EveryMapPageIsGeoreferencedInTheMapsOwnSystem)
 // be hundreds of metres off), and the completion box names the pages and why.
 TEST_F(GeoSheet, NoPageIsGeoreferencedWithoutAKnownDatumShift)
 {
-    const GeoCase c{"Bessel, unknown datum", std::nullopt, BESSEL_UNKNOWN, 0, parcels_at(200012.345, 550003.5, 30)};
+    const GeoCase c{"Bessel, unknown datum", std::nullopt, test::BESSEL_UNKNOWN_PRJ, 0, parcels_at(200012.345, 550003.5, 30)};
     ASSERT_NO_FATAL_FAILURE(load(c));
     const QString pdf = dir.filePath("unknown.pdf");
     const qsizetype from = w.log.size();

@@ -8,6 +8,7 @@
 
 #include "app/parcel_list_view.h"
 #include "support/gpx_check.h"
+#include "support/bessel_prj.h"
 #include "support/shapefile_fixture.h"
 
 #include <QComboBox>
@@ -236,12 +237,6 @@ TEST_F(MapPlace, AMapOutsideKoreaIsToldSoOnce)
         << got.front().toStdString();
 }
 
-const char* const BESSEL_CENTRAL =
-    R"(PROJCS["Bessel_TM_Central",GEOGCS["GCS_Bessel_1841",DATUM["D_Bessel_1841",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)"
-    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
-    R"(PARAMETER["False_Easting",200000.0],PARAMETER["False_Northing",500000.0],PARAMETER["Central_Meridian",127.0028902777778],)"
-    R"(PARAMETER["Scale_Factor",1.0],PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])";
-
 TEST_F(MapPlace, ABesselMapWithoutADatumIsSavedWhereEpsg5174PutsIt)
 {
     // Two parcels of 가평군 in Korean 1985 / Modified Central Belt, their PNUs agreeing.
@@ -249,7 +244,7 @@ TEST_F(MapPlace, ABesselMapWithoutADatumIsSavedWhereEpsg5174PutsIt)
         from_wgs84(5174, {{GAPYEONG_LON, GAPYEONG_LAT}, {GAPYEONG_LON + 0.001, GAPYEONG_LAT}});
     test::ShapefileSpec set;
     set.base_name = QStringLiteral("bessel");
-    set.prj_bytes = QByteArray(BESSEL_CENTRAL);
+    set.prj_bytes = QByteArray(test::BESSEL_CENTRAL_PRJ);
     set.fields = {{"JIBUN"}, {"PNU"}};
     std::vector<std::pair<double, double>> source;
     for (std::size_t i = 0; i < corners.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "sheet/export_save.h"
 #include "sheet/geo_pdf.h"
 #include "sheet_map.h"
+#include "support/bessel_prj.h"
 #include "support/shapefile_fixture.h"
 
 #include <QFile>
@@ -23,21 +24,6 @@
 namespace navrik {
 namespace {
 
-// The central belt on the Bessel ellipsoid, as ArcGIS writes it without naming the datum.
-const QByteArray BESSEL_CENTRAL =
-    R"(PROJCS["Bessel_TM_Central",GEOGCS["GCS_Bessel_1841",DATUM["D_Bessel_1841",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)"
-    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
-    R"(PARAMETER["False_Easting",200000.0],PARAMETER["False_Northing",500000.0],)"
-    R"(PARAMETER["Central_Meridian",127.0028902777778],PARAMETER["Scale_Factor",1.0],)"
-    R"(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])";
-// The same ellipsoid under a projection that is none of Korea's: no datum shift is known.
-const QByteArray BESSEL_UNKNOWN =
-    R"(PROJCS["Bessel_TM_Other",GEOGCS["GCS_Bessel_1841",DATUM["D_Bessel_1841",SPHEROID["Bessel_1841",6377397.155,299.1528128]],)"
-    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
-    R"(PARAMETER["False_Easting",200000.0],PARAMETER["False_Northing",500000.0],)"
-    R"(PARAMETER["Central_Meridian",127.5],PARAMETER["Scale_Factor",0.9999],)"
-    R"(PARAMETER["Latitude_Of_Origin",38.0],UNIT["Meter",1.0]])";
-
 struct MapCase {
     const char* name;
     std::optional<int> prj_epsg;
@@ -51,7 +37,7 @@ const MapCase CASES[] = {
     {"Korea 2000 central belt", 5186, {},
      {{200012.347, 550003.181}, {200041.263, 550004.902}, {200039.118, 550027.634}, {200010.771, 550025.419}},
      QStringLiteral("EPSG:5186")},
-    {"Bessel central belt read as Korean 1985", std::nullopt, BESSEL_CENTRAL,
+    {"Bessel central belt read as Korean 1985", std::nullopt, test::BESSEL_CENTRAL_PRJ,
      {{200012.347, 550003.181}, {200041.263, 550004.902}, {200039.118, 550027.634}, {200010.771, 550025.419}},
      QStringLiteral("EPSG:5174")},
 };
@@ -187,7 +173,7 @@ TEST(MapSystem, GeographicMapAndContinuationPage)
 TEST(MapSystem, NoGeoreferencingWithoutAKnownDatumShift)
 {
     QTemporaryDir dir;
-    const test::LoadedMap map = load(dir.path(), std::nullopt, BESSEL_UNKNOWN,
+    const test::LoadedMap map = load(dir.path(), std::nullopt, test::BESSEL_UNKNOWN_PRJ,
                                      test::ring_wkt({{200010, 550000}, {200040, 550000}, {200040, 550030}}));
     const MapPlane plane(map.layer, map.items);
     ASSERT_TRUE(plane.datum_unconfirmed());
