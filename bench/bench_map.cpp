@@ -49,19 +49,6 @@ void put(const char* key, const std::string& value)
     std::printf("%s=%s\n", key, value.c_str());
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double maximum(const std::vector<double>& values)
-{
-    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
-}
-
 // Metres a pixel at a scale of 1:`scale` on a 96-dpi screen.
 double metres_per_pixel_at(double scale)
 {

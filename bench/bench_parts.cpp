@@ -259,6 +259,8 @@ void put_load_span(Clock::time_point start, double cpu_start, long rss_before_kb
     put("rss_after_kb", static_cast<long long>(current_rss_kb()));
 }
 
+}  // namespace
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -271,8 +273,6 @@ double maximum(const std::vector<double>& values)
 {
     return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
 }
-
-}  // namespace
 
 int part_load(const std::string& shp_path, const PartOptions& options)
 {

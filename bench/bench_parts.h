@@ -12,8 +12,13 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace navrik::bench {
+
+// The middle and the largest of measured times; -1 for none.
+double median(std::vector<double> values);
+double maximum(const std::vector<double>& values);
 
 // A map loaded by the core calls of the window's load: precheck, read, coordinate
 // system, parcel list, the first search; the status the window would show.
