@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -158,11 +159,31 @@ void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const
         draw_words(painter, painter.font(), rect, alignment | Qt::AlignTop, text);
         return;
     }
+    if (text.contains(u'\n') || text.contains(u'\t')) {
+        painter.setPen(HALO);
+        for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+            painter.drawText(rect.translated(offset), flags, text);
+        painter.setPen(colour);
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    // Laid out once for its five copies, placed as drawText places a line: shaping the
+    // text was most of a label's cost, and a frame has hundreds of labels.
+    QTextLayout layout(text, painter.font(), painter.device());
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    QPointF at = rect.topLeft();
+    if (alignment & Qt::AlignHCenter)
+        at.rx() += (rect.width() - line.horizontalAdvance()) / 2;
     painter.setPen(HALO);
     for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-        painter.drawText(rect.translated(offset), flags, text);
+        line.draw(&painter, at + offset);
     painter.setPen(colour);
-    painter.drawText(rect, flags, text);
+    line.draw(&painter, at);
 }
 
 }  // namespace
