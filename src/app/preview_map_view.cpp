@@ -78,7 +78,7 @@ const PenDots& pen_dots(const QColor& colour, double width)
         if (dots.colour == colour.rgba() && dots.width == width)
             return dots;
     if (made.size() >= 8)
-        made.clear();  // a screen of another density: its widths only
+        made.clear();  // widths of screens of other densities: start again rather than grow
     PenDots dots{colour.rgba(), width, int(std::ceil(width / 2)), {}};
     const int side = 2 * dots.reach + 2;
     for (int i = 0; i < 64; ++i) {
@@ -179,6 +179,8 @@ void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const
     QPointF at = rect.topLeft();
     if (alignment & Qt::AlignHCenter)
         at.rx() += (rect.width() - line.horizontalAdvance()) / 2;
+    else if (alignment & Qt::AlignRight)
+        at.rx() += rect.width() - line.horizontalAdvance();
     painter.setPen(HALO);
     for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
         line.draw(&painter, at + offset);
