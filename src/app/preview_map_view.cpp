@@ -6,16 +6,20 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEngine>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace navrik {
 
@@ -58,6 +62,87 @@ QPen pen(const QColor& colour, double width, Qt::PenStyle style = Qt::SolidLine)
 
 const QColor HALO(255, 255, 255, 230);
 
+// The round end of a pen `width` device pixels wide, as images of its disc at every
+// eighth of a pixel of its centre's place: drawn once, then copied for each corner.
+struct PenDots {
+    QRgb colour;
+    double width;
+    int reach;  // pixels from the image's corner to the pixel holding the centre
+    std::array<QImage, 64> at_phase;
+};
+
+const PenDots& pen_dots(const QColor& colour, double width)
+{
+    static std::vector<PenDots> made;
+    for (const PenDots& dots : made)
+        if (dots.colour == colour.rgba() && dots.width == width)
+            return dots;
+    if (made.size() >= 8)
+        made.clear();  // widths of screens of other densities: start again rather than grow
+    PenDots dots{colour.rgba(), width, int(std::ceil(width / 2)), {}};
+    const int side = 2 * dots.reach + 2;
+    for (int i = 0; i < 64; ++i) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(QPointF(dots.reach + (i % 8) / 8.0, dots.reach + (i / 8) / 8.0), width / 2, width / 2);
+        painter.end();
+        dots.at_phase[std::size_t(i)] = std::move(image);
+    }
+    made.push_back(std::move(dots));
+    return made.back();
+}
+
+// Rings in a pen wider than one pixel with round joins, as the found and selected
+// parcels have. Qt strokes such a polyline by making its outline and filling that,
+// about 20 microseconds a ring: with a few hundred found parcels in view that was most
+// of a frame. The same shape is each straight piece as a wide line without caps,
+// which Qt fills as runs of pixels, and the pen's round end at every corner, copied
+// from a small image. Paper, and a painter turned or sheared, keep the outline.
+void draw_wide_rings(QPainter& painter, const std::vector<ScreenRing>& rings, const QColor& colour, double width)
+{
+    const QTransform device = painter.deviceTransform();
+    const bool screen = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+                        device.type() <= QTransform::TxScale && device.m11() == device.m22() && device.m11() > 0;
+    if (!screen) {
+        painter.setPen(pen(colour, width));
+        for (const ScreenRing& ring : rings)
+            painter.drawPolyline(polygon(ring));
+        return;
+    }
+    std::vector<QLineF> pieces;
+    std::size_t corners = 0;
+    for (const ScreenRing& ring : rings) {
+        for (std::size_t i = 1; i < ring.size(); ++i)
+            pieces.emplace_back(ring[i - 1], ring[i]);
+        if (ring.size() >= 2)
+            corners += ring.size();
+    }
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLines(pieces.data(), int(pieces.size()));
+    if (corners == 0)
+        return;
+    // The dots in device pixels, where an image is copied without scaling.
+    const PenDots& dots = pen_dots(colour, width * device.m11());
+    const QTransform world = painter.worldTransform();
+    painter.setWorldTransform((world.inverted() * device).inverted());
+    for (const ScreenRing& ring : rings) {
+        if (ring.size() < 2)
+            continue;
+        for (const QPointF& p : ring) {
+            const QPointF d = device.map(p);
+            const double x = std::floor(d.x() * 8 + 0.5) / 8, y = std::floor(d.y() * 8 + 0.5) / 8;
+            const double ix = std::floor(x), iy = std::floor(y);
+            const int phase = int((x - ix) * 8) + 8 * int((y - iy) * 8);
+            painter.drawImage(QPointF(ix - dots.reach, iy - dots.reach), dots.at_phase[std::size_t(phase)]);
+        }
+    }
+    painter.setWorldTransform(world);
+}
+
 // Text with a white halo, readable over any line: on screen the text in white a pixel
 // off to each side, then in its colour (glyphs come from the cache; outlines would
 // not). On paper those copies would be text too, found four more times by a reader
@@ -74,11 +159,33 @@ void halo_text(QPainter& painter, const QRectF& rect, const QString& text, const
         draw_words(painter, painter.font(), rect, alignment | Qt::AlignTop, text);
         return;
     }
+    if (text.contains(u'\n') || text.contains(u'\t')) {
+        painter.setPen(HALO);
+        for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+            painter.drawText(rect.translated(offset), flags, text);
+        painter.setPen(colour);
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    // Laid out once for its five copies, placed as drawText places a line: shaping the
+    // text was most of a label's cost, and a frame has hundreds of labels.
+    QTextLayout layout(text, painter.font(), painter.device());
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    QPointF at = rect.topLeft();
+    if (alignment & Qt::AlignHCenter)
+        at.rx() += (rect.width() - line.horizontalAdvance()) / 2;
+    else if (alignment & Qt::AlignRight)
+        at.rx() += rect.width() - line.horizontalAdvance();
     painter.setPen(HALO);
     for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-        painter.drawText(rect.translated(offset), flags, text);
+        line.draw(&painter, at + offset);
     painter.setPen(colour);
-    painter.drawText(rect, flags, text);
+    line.draw(&painter, at);
 }
 
 }  // namespace
@@ -390,17 +497,13 @@ void paint_preview_scene(QPainter& painter, const PreviewScene& scene, const QFo
     for (const QRectF& mark : scene.found_marks)
         painter.drawRect(mark);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(pen(PreviewMapView::FOUND, 2.0));
-    for (const ScreenRing& ring : scene.found)
-        painter.drawPolyline(polygon(ring));
+    draw_wide_rings(painter, scene.found, PreviewMapView::FOUND, 2.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(PreviewMapView::SELECTED);
     for (const QRectF& mark : scene.selected_marks)
         painter.drawRect(mark);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(pen(PreviewMapView::SELECTED, 2.0));
-    for (const ScreenRing& ring : scene.selected)
-        painter.drawPolyline(polygon(ring));
+    draw_wide_rings(painter, scene.selected, PreviewMapView::SELECTED, 2.0);
 
     // The current parcel: filled inside its holes' edges, a bold outline, dashed holes.
     if (!scene.current_outer.empty()) {

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -726,6 +727,64 @@ TEST_F(Preview, TheTableIsReadWhenFirstNeeded)
     ASSERT_TRUE(QFile::remove(dir.filePath("res/legal-dong-codes.tsv")));
     EXPECT_EQ(w.app->lst_left->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
               QStringLiteral("4113510900 63-4"));
+}
+
+// The found and selected parcels' rings, in a pen two pixels wide, are drawn on screen
+// as wide straight pieces and round corners copied from small images: that must give
+// the pen's own outline, wherever a corner falls within a pixel, at every angle, and
+// on a screen of higher density.
+TEST(PreviewPaint, WideRingsOnScreenAreThePensOutline)
+{
+    const std::vector<ScreenRing> rings = {
+        {{20.3, 20.6}, {70.8, 20.1}, {70.45, 60.9}, {20.3, 60.25}, {20.3, 20.6}},
+        {{100.1, 70.7}, {160.6, 75.2}, {104.9, 20.35}, {100.1, 70.7}},  // an acute corner
+        {{20.5, 100.5}, {40.125, 80.875}, {60.7, 100.2}, {80.33, 81.1}, {100.9, 99.4}},  // open, turning back
+        {{120.2, 100.7}, {150.6, 101.3}, {180.4, 100.9}},  // nearly straight
+    };
+    const QFont font = QApplication::font();
+    for (const double ratio : {1.0, 1.25, 2.0}) {
+        for (const bool selected : {false, true}) {
+            const QColor colour = selected ? PreviewMapView::SELECTED : PreviewMapView::FOUND;
+            const auto image = [&] {
+                QImage image(QSize(200, 130) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::white);
+                return image;
+            };
+            PreviewScene scene;
+            scene.north_at = QPointF(-100, -100);  // off the image
+            (selected ? scene.selected : scene.found) = rings;
+            QImage drawn = image();
+            {
+                QPainter painter(&drawn);
+                painter.setRenderHint(QPainter::Antialiasing);
+                paint_preview_scene(painter, scene, font, font);
+            }
+            QImage outline = image();
+            {
+                QPainter painter(&outline);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                for (const ScreenRing& ring : rings)
+                    painter.drawPolyline(ring.data(), int(ring.size()));
+            }
+            // Edge pixels may differ by a little of their shade, no pixel by more; the
+            // ink in all is the same to a few per cent.
+            int worst = 0;
+            double ink_drawn = 0, ink_outline = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y), b = outline.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                    ink_drawn += 255 - qRed(a);
+                    ink_outline += 255 - qRed(b);
+                }
+            EXPECT_LE(worst, 80) << "ratio " << ratio << (selected ? " selected" : " found");
+            EXPECT_GT(ink_outline, 0);
+            EXPECT_NEAR(ink_drawn / ink_outline, 1.0, 0.05) << "ratio " << ratio << (selected ? " selected" : " found");
+        }
+    }
 }
 
 TEST(LegalDongFile, LookedForWhereTheHelpTextIs)
