@@ -26,20 +26,6 @@ void fill_like_a_file_manager(QMimeData& data, const QList<QUrl>& urls)
     data.setText(lines.join(QLatin1Char('\n')));
 }
 
-// Drags `data` onto `target` and lets go; whether the target took the drop.
-bool drag_and_drop(QWidget* target, const QMimeData& data)
-{
-    const QPoint at(target->width() / 2, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    if (!move.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
 
 QString local(const QString& path)
 {
@@ -98,7 +84,7 @@ TEST(PathDrop, WindowAndPathEntryTakeTheFilesPath)
             w.app->shp_path_var.set(QStringLiteral("earlier.shp"));
             QMimeData data;
             fill_like_a_file_manager(data, c.urls);
-            const bool taken = drag_and_drop(target, data);
+            const bool taken = test::drag_and_drop(target, data);
             EXPECT_EQ(taken, c.path.has_value());
             const QString expected = c.path.value_or(QStringLiteral("earlier.shp"));
             EXPECT_EQ(w.app->shp_path_var.get(), expected);

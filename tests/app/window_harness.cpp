@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,6 +171,20 @@ void click(QWidget* widget)
     const QPoint centre = widget->rect().center();
     send_mouse(widget, QEvent::MouseButtonPress, centre, Qt::LeftButton);
     send_mouse(widget, QEvent::MouseButtonRelease, centre, Qt::LeftButton);
+}
+
+bool drag_and_drop(QWidget* target, const QMimeData& data)
+{
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
 }
 
 void double_click_row(QWidget* list, int row)

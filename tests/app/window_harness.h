@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/dialogs.h"
 
+#include <QMimeData>
 #include <QStringList>
 #include <QUrl>
 #include <deque>
@@ -87,6 +88,9 @@ void double_click_row(QWidget* list, int row);
 void select_rows(QWidget* list, const std::vector<int>& rows);
 // Opens the drop-down's list and picks entry `index` with the Enter key, as a user does.
 void pick_entry(QComboBox* combo, int index);
+// Drags `data` from another program onto the middle of `target` and lets go; whether
+// the target took the drop.
+bool drag_and_drop(QWidget* target, const QMimeData& data);
 
 // Captures what is written to std::cerr while alive.
 class CerrCapture {
