@@ -491,19 +491,19 @@ void paint_preview_scene(QPainter& painter, const PreviewScene& scene, const QFo
     painter.setPen(pen(PreviewMapView::NEIGHBOUR, 1.0));
     for (const ScreenRing& ring : scene.neighbours)
         painter.drawPolyline(polygon(ring));
-    // Found and selected parcels too small for their rings still show, as marks.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(PreviewMapView::FOUND);
-    for (const QRectF& mark : scene.found_marks)
-        painter.drawRect(mark);
-    painter.setBrush(Qt::NoBrush);
-    draw_wide_rings(painter, scene.found, PreviewMapView::FOUND, 2.0);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(PreviewMapView::SELECTED);
-    for (const QRectF& mark : scene.selected_marks)
-        painter.drawRect(mark);
-    painter.setBrush(Qt::NoBrush);
-    draw_wide_rings(painter, scene.selected, PreviewMapView::SELECTED, 2.0);
+    // Found, then selected parcels over them; those too small for their rings still
+    // show, as marks.
+    const auto paint_layer = [&painter](const std::vector<QRectF>& marks, const std::vector<ScreenRing>& rings,
+                                        const QColor& colour) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        for (const QRectF& mark : marks)
+            painter.drawRect(mark);
+        painter.setBrush(Qt::NoBrush);
+        draw_wide_rings(painter, rings, colour, 2.0);
+    };
+    paint_layer(scene.found_marks, scene.found, PreviewMapView::FOUND);
+    paint_layer(scene.selected_marks, scene.selected, PreviewMapView::SELECTED);
 
     // The current parcel: filled inside its holes' edges, a bold outline, dashed holes.
     if (!scene.current_outer.empty()) {
