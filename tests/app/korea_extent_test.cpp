@@ -47,8 +47,7 @@ protected:
     void load(const QString& path, const QString& epsg_key)
     {
         App::_set_combobox_by_key(w.app->cmb_epsg, EPSG_PRESETS(), epsg_key);
-        w.app->shp_path_var.set(path);
-        test::run_scheduled_loads();
+        w.load(path);
     }
 
     QStringList boxes() const { return w.log.filter(QRegularExpression(QStringLiteral("^box\\|"))); }

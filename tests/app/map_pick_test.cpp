@@ -52,7 +52,7 @@ QString grid_wkt(int column, int row, bool hole)
 
 class MapPick : public testing::Test {
 protected:
-    void SetUp() override { load(write_grid(QStringLiteral("grid"), 5186)); }
+    void SetUp() override { w.load(write_grid(QStringLiteral("grid"), 5186)); }
 
     QString write_grid(const QString& base, int epsg)
     {
@@ -75,16 +75,9 @@ protected:
         return test::write_shapefile_set(dir.path(), set);
     }
 
-    void load(const QString& path)
-    {
-        w.app->shp_path_var.set(path);
-        test::run_scheduled_loads();
-    }
-
     PreviewWindow* window() const
     {
-        const auto all = w.app->findChildren<PreviewWindow*>("preview_window");
-        return all.isEmpty() ? nullptr : all.front();
+        return w.preview_window();
     }
     PreviewMapView* map() const { return window()->map(); }
     QLabel* cursor_label() const { return window()->findChild<QLabel*>("lbl_cursor"); }
@@ -487,7 +480,7 @@ TEST_F(MapPick, TheCursorLineSaysWhereTheMouseIs)
     EXPECT_EQ(cursor_description(), QString());
 
     // A map in longitude and latitude has no X and Y of its own.
-    load(write_grid(QStringLiteral("degrees"), 4326));
+    w.load(write_grid(QStringLiteral("degrees"), 4326));
     open_map_from(w.app->lst_left, std::nullopt);
     move_to(middle(0));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^위도 37\\.\\d{7}, 경도 127\\.\\d{7} · 1$")).match(cursor_text()).hasMatch())
@@ -721,7 +714,7 @@ TEST_F(MapPick, AnotherMapEmptiesTheMapWindow)
     ASSERT_FALSE(cursor_text().isEmpty());
     const QPointF where_two = middle(1);
 
-    load(write_grid(QStringLiteral("other"), 5186));
+    w.load(write_grid(QStringLiteral("other"), 5186));
     ASSERT_EQ(w.app->_items.size(), 6u);
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("지도 - other.shp"));
     EXPECT_FALSE(window()->preview().showing());

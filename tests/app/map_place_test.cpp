@@ -98,8 +98,7 @@ protected:
     {
         App::_set_combobox_by_key(w.app->cmb_epsg, EPSG_PRESETS(), epsg_key);
         w.log.clear();
-        w.app->shp_path_var.set(path);
-        test::run_scheduled_loads();
+        w.load(path);
     }
 
     QStringList boxes() const { return w.log.filter(QRegularExpression(QStringLiteral("^box\\|"))); }

@@ -43,13 +43,6 @@ protected:
         return test::write_shapefile_set(dir.path(), set);
     }
 
-    // Writes the path as the user's typing would and waits for the load it schedules.
-    void load(const QString& path)
-    {
-        w.app->shp_path_var.set(path);
-        test::run_scheduled_loads();
-    }
-
     static void patch_file(const QString& path, const std::function<void(QByteArray&)>& patch)
     {
         QFile file(path);
@@ -71,7 +64,7 @@ protected:
 
 TEST_F(MapWindow, LoadReportsEachStepAndFillsTheWindow)
 {
-    load(write_map("map", {"1", "12-3", "<b>7</b>"}));
+    w.load(write_map("map", {"1", "12-3", "<b>7</b>"}));
     EXPECT_EQ(w.log, (QStringList{status_line(LOADING), status_line("검색어 없음: 3건 표시(최대 500)"),
                                   status_line("로드 완료: 3건 | CRS: EPSG:5186")}));
     EXPECT_EQ(w.app->lbl_status->text(), "로드 완료: 3건 | CRS: EPSG:5186");
@@ -90,7 +83,7 @@ TEST_F(MapWindow, LoadReportsEachStepAndFillsTheWindow)
 TEST_F(MapWindow, ALongLoadShowsRisingPercentagesBeforeItsResult)
 {
     w.app->progress_after_ms = 0;
-    load(write_map("map", {"1", "2", "3", "4"}));
+    w.load(write_map("map", {"1", "2", "3", "4"}));
     ASSERT_GE(w.log.size(), 3);
     EXPECT_EQ(w.log.front(), status_line(LOADING));
     EXPECT_EQ(w.log.back(), status_line("로드 완료: 4건 | CRS: EPSG:5186"));
@@ -113,7 +106,7 @@ TEST_F(MapWindow, ALongLoadShowsRisingPercentagesBeforeItsResult)
 
 TEST_F(MapWindow, FailedLoadsShowBoxThenStatusAndKeepThePreviousParcels)
 {
-    load(write_map("good", {"1", "2"}));
+    w.load(write_map("good", {"1", "2"}));
     const QString no_dbf = write_map("nodbf", {"9"}, [](auto& s) { s.dbf_suffix.clear(); });
     const QString no_prj = write_map("noprj", {"9"}, [](auto& s) { s.prj_epsg.reset(); });
     const QString no_fields = write_map("nofields", {"9"}, [](auto& s) {
@@ -162,7 +155,7 @@ TEST_F(MapWindow, FailedLoadsShowBoxThenStatusAndKeepThePreviousParcels)
         SCOPED_TRACE(c.name);
         App::_set_combobox_by_key(w.app->cmb_enc, ENC_PRESETS(), c.encoding_key);
         const qsizetype from = w.log.size();
-        load(c.path);
+        w.load(c.path);
         const QStringList seen = w.log_since(from);
         ASSERT_FALSE(seen.isEmpty());
         const bool reads = c.status == "지적도 로드 실패" || c.status == "속성 컬럼 없음";
@@ -182,7 +175,7 @@ TEST_F(MapWindow, FailedLoadsShowBoxThenStatusAndKeepThePreviousParcels)
 
 TEST_F(MapWindow, NameColumnPickRebuildsAndAFailedRebuildChangesNothingVisible)
 {
-    load(write_map("map", {"1", "2", "3"}));
+    w.load(write_map("map", {"1", "2", "3"}));
     test::select_rows(w.app->lst_left, {0, 1});
     press("btn_add");
     ASSERT_EQ(right(), (QStringList{"1", "2"}));
@@ -198,7 +191,7 @@ TEST_F(MapWindow, NameColumnPickRebuildsAndAFailedRebuildChangesNothingVisible)
     press("btn_add");
 
     // A map without attribute columns leaves the old columns on offer; picking one fails.
-    load(write_map("nofields", {"9"}, [](auto& s) {
+    w.load(write_map("nofields", {"9"}, [](auto& s) {
         s.fields.clear();
         for (auto& row : s.rows)
             row.values.clear();
@@ -216,7 +209,7 @@ TEST_F(MapWindow, NameColumnPickRebuildsAndAFailedRebuildChangesNothingVisible)
 TEST_F(MapWindow, ListCommandsWorkOnPositionsAndReport)
 {
     w.app->search_var.set("12");
-    load(write_map("map", {"12", "112", "100", "120-3", "100", "7"}));
+    w.load(write_map("map", {"12", "112", "100", "120-3", "100", "7"}));
     // The search text survives the load: the found list shows its matches.
     EXPECT_EQ(left(), (QStringList{"12", "112", "120-3"}));
 
@@ -271,7 +264,7 @@ TEST_F(MapWindow, SaveShowsItsBoxThenItsStatus)
     press("btn_save");
     EXPECT_EQ(w.log, QStringList{box_line(BoxKind::Warning, "저장 불가", "지적도를 먼저 로드하세요.")});
 
-    load(write_map("map", {"12", "7"}));
+    w.load(write_map("map", {"12", "7"}));
     w.log.clear();
     press("btn_save");
     EXPECT_EQ(w.log, QStringList{box_line(BoxKind::Warning, "저장 불가", "오른쪽(선택된 지번)에 1개 이상 추가하세요.")});

@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         w.use_legal_dong_table(dir.path(), TABLE.toUtf8());
-        load(write_map("map", 5186));
+        w.load(write_map("map", 5186));
     }
 
     QString write_map(const QString& base, int epsg)
@@ -93,17 +93,9 @@ protected:
         return test::write_shapefile_set(dir.path(), set);
     }
 
-    void load(const QString& path)
-    {
-        w.app->shp_path_var.set(path);
-        test::run_scheduled_loads();
-    }
-
     PreviewWindow* window() const
     {
-        const auto all = w.app->findChildren<PreviewWindow*>("preview_window");
-        EXPECT_LE(all.size(), 1);
-        return all.isEmpty() ? nullptr : all.front();
+        return w.preview_window();
     }
     PreviewMapView* map() const { return window()->map(); }
     QString label(const char* name) const { return window()->findChild<QLabel*>(name)->text(); }
@@ -451,7 +443,7 @@ TEST_F(Preview, CornerNamesNeverCoverEachOther)
         set.base_name = QString::fromLatin1(shape.base);
         set.fields = {{"JIBUN"}};
         set.rows = {{{QStringLiteral("7")}, QString::fromLatin1(shape.wkt)}};
-        load(test::write_shapefile_set(dir.path(), set));
+        w.load(test::write_shapefile_set(dir.path(), set));
         ASSERT_EQ(w.app->_items.size(), 1u);
         open_with(w.app->lst_left, 0, Way::MenuKey);
         const QImage image = render();
@@ -501,7 +493,7 @@ TEST_F(Preview, CornerNamesNeverCoverEachOther)
 TEST_F(Preview, ARefusalOfTheSaveShowsInsteadOfDots)
 {
     // Metre coordinates declared as longitude and latitude: the save refuses the vertex file.
-    load(write_map("degrees", 4326));
+    w.load(write_map("degrees", 4326));
     ASSERT_EQ(w.app->_items.size(), 5u);
     open_with(w.app->lst_left, 1, Way::MenuKey);
     const QString refusal = QStringLiteral("좌표가 경위도 범위를 벗어났습니다. 입력좌표계를 확인하세요.");
@@ -563,7 +555,7 @@ TEST_F(Preview, ANewMapANewNameColumnOrAnEmptiedListLeaveItEmpty)
 
     open_with(w.app->lst_left, 2, Way::MenuKey);
     EXPECT_EQ(label("lbl_preview_name"), w.app->_items.name_raw(2));
-    load(write_map("other", 5186));
+    w.load(write_map("other", 5186));
     EXPECT_FALSE(window()->preview().showing());
     EXPECT_EQ(label("lbl_corners"), QStringLiteral("새 지적도를 읽었습니다. 목록에서 필지를 고르세요."));
     // No index is built with the load, nor for a map with nothing to show.
@@ -587,7 +579,7 @@ TEST_F(Preview, AFailedLoadKeepsTheParcelAndRebuildsTheIndexWhenDrawn)
     ASSERT_TRUE(shp.open(QIODevice::WriteOnly | QIODevice::Truncate));
     shp.write(QByteArray(100, 'x'));
     shp.close();
-    load(broken);
+    w.load(broken);
     ASSERT_TRUE(w.log.last().endsWith(QStringLiteral("지적도 로드 실패")));
     EXPECT_FALSE(window()->preview().has_index());
     EXPECT_EQ(window()->preview().current(), 3);

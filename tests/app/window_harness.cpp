@@ -1,6 +1,7 @@
 #include "window_harness.h"
 
 #include "app/parcel_list_view.h"
+#include "app/preview_window.h"
 #include "common/error.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,19 @@ void Window::use_legal_dong_table(const QString& folder, const QByteArray& table
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(table), table.size());
     app->help_places = [res] { return HelpPlaces{res, {}, {}}; };
+}
+
+void Window::load(const QString& path)
+{
+    app->shp_path_var.set(path);
+    run_scheduled_loads();
+}
+
+PreviewWindow* Window::preview_window() const
+{
+    const auto all = app->findChildren<PreviewWindow*>(QStringLiteral("preview_window"));
+    EXPECT_LE(all.size(), 1);
+    return all.isEmpty() ? nullptr : all.front();
 }
 
 QStringList Window::rows(const QWidget* list) const

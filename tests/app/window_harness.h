@@ -73,6 +73,10 @@ struct Window {
     QStringList rows(const QWidget* list) const;
     // Writes `table` as the legal-dong table in `folder`/res and has the window read it there.
     void use_legal_dong_table(const QString& folder, const QByteArray& table);
+    // Writes `path` into "지적도(SHP)" as typing would and waits for the load it schedules.
+    void load(const QString& path);
+    // The preview and map window, once one of the lists has opened it.
+    PreviewWindow* preview_window() const;
 };
 
 // Processes events until `done` holds; false if it never did within a generous bound.

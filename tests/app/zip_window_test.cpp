@@ -68,14 +68,8 @@ protected:
         set.fields = {{"JIBUN"}};
         set.rows = {{{QStringLiteral("1")}, test::square_wkt(200000, 550000, 10)},
                     {{QStringLiteral("2")}, test::square_wkt(200020, 550000, 10)}};
-        load(test::write_shapefile_set(dir.path(), set));
+        w.load(test::write_shapefile_set(dir.path(), set));
         ASSERT_EQ(left(), (QStringList{"1", "2"}));
-    }
-
-    void load(const QString& path)
-    {
-        w.app->shp_path_var.set(path);
-        test::run_scheduled_loads();
     }
 
     QStringList left() const { return w.rows(w.app->lst_left); }
@@ -147,7 +141,7 @@ TEST_F(ZipWindow, SeveralSetsAskOnceUntilThePathIsWrittenAgain)
 
     // Cancel: no box, no status, the previous parcels stay.
     w.log.clear();
-    load(zip);
+    w.load(zip);
     EXPECT_EQ(w.log, QStringList{asked});
     EXPECT_EQ(w.dialogs.last_parent, w.app.get());
     EXPECT_EQ(left(), (QStringList{"1", "2"}));
@@ -155,7 +149,7 @@ TEST_F(ZipWindow, SeveralSetsAskOnceUntilThePathIsWrittenAgain)
 
     w.dialogs.item_answers = {1};
     w.log.clear();
-    load(zip);
+    w.load(zip);
     EXPECT_EQ(w.log.front(), asked);
     EXPECT_EQ(w.log.back(), status_line("로드 완료: 1건 | CRS: EPSG:5186"));
     EXPECT_EQ(left(), QStringList{"20"});
@@ -172,7 +166,7 @@ TEST_F(ZipWindow, SeveralSetsAskOnceUntilThePathIsWrittenAgain)
     // Writing the path, even the same one, asks again.
     w.dialogs.item_answers = {0};
     w.log.clear();
-    load(zip);
+    w.load(zip);
     EXPECT_EQ(w.log.front(), asked);
     EXPECT_EQ(left(), (QStringList{"10", "11", "12"}));
 }
@@ -218,7 +212,7 @@ TEST_F(ZipWindow, FailedArchiveLoadsShowBoxThenStatusAndKeepThePreviousParcels)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         w.log.clear();
-        load(c.path);
+        w.load(c.path);
         EXPECT_EQ(w.log, (QStringList{c.box, status_line(c.status)}));
         EXPECT_EQ(left(), (QStringList{"1", "2"}));
     }
