@@ -12,11 +12,11 @@
 #include "places/district_extents.h"
 #include "places/legal_dong_table.h"
 #include "places/pnu.h"
+#include "sheet/export_save.h"
 #include "common/whitespace.h"
 #include "common/error.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 
 #include <algorithm>
@@ -64,8 +64,9 @@ void App::load_cadastral()
 {
     const QString encoding_key = _get_key_from_combobox(cmb_enc, ENC_PRESETS());
     const QString epsg_key = _get_key_from_combobox(cmb_epsg, EPSG_PRESETS());
+    const QString path_text = shp_path_var.get();
     const LoadPrecheck check =
-        precheck_shapefile_set(shp_path_var.get(), epsg_key, [this](const QString& archive, const QStringList& entries) {
+        precheck_shapefile_set(path_text, epsg_key, [this](const QString& archive, const QStringList& entries) {
             return _choose_archive_entry(archive, entries);
         });
     if (check.next == LoadPrecheck::Next::Nothing)
@@ -107,7 +108,8 @@ void App::load_cadastral()
 
     try {
         _items = _build_items_from_gdf(*_gdf, name_field_var.get(), _status_progress(50, 100));
-        map_file_name_ = QFileInfo(check.shp_path).fileName();
+        // The file the user opened (an archive, not the set inside it), as the sheet names it.
+        map_file_name_ = export_map_name(path_text);
         _preview_items_replaced(ItemsChange::NewMap);
         _lot_index_drop();
     } catch (const std::exception& e) {

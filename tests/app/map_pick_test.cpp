@@ -8,6 +8,7 @@
 #include "app/preview_window.h"
 #include "preview/parcel_shape.h"
 #include "support/shapefile_fixture.h"
+#include "support/zip_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -713,6 +714,14 @@ TEST_F(MapPick, AnotherMapEmptiesTheMapWindow)
     move_to(middle(1));
     ASSERT_FALSE(cursor_text().isEmpty());
     const QPointF where_two = middle(1);
+
+    // Named by the file the user opened: an archive, not the set inside it.
+    const QString archive = dir.filePath(QStringLiteral("구역 지도.zip"));
+    test::write_zip(archive, test::shapefile_set_entries(write_grid(QStringLiteral("inside"), 5186)),
+                    test::ZipNames::Utf8Flag);
+    w.load(archive);
+    ASSERT_EQ(w.app->_items.size(), 6u);
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("지도 - 구역 지도.zip"));
 
     w.load(write_grid(QStringLiteral("other"), 5186));
     ASSERT_EQ(w.app->_items.size(), 6u);
