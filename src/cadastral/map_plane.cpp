@@ -20,6 +20,18 @@ namespace {
 // millionth each round, so two reach the last digit of a double.
 constexpr int kRefinements = 2;
 
+// What is left of the inverse's miss (a nanometre or so) would tip a vertex stored as
+// 200072.345 to 200072.34 when rounded to centimetres; maps keep their vertices to
+// the millimetre at most, so the micrometre gives back the very number stored.
+double snap_to_micrometre(double metres)
+{
+    return std::round(metres * 1e6) / 1e6;
+}
+
+// How far apart two readings of one point may lie and still be the same system: a
+// centimetre on the ground, in degrees.
+constexpr double kSameSystemDegrees = 1e-7;
+
 // The code the status line names the system by ("EPSG:5186", or "{.prj's name} →
 // EPSG:5174" for a map read as Korean 1985).
 std::optional<int> epsg_of(const QString& system)
@@ -236,7 +248,7 @@ std::vector<std::optional<PlanePoint>> MapPlane::from_wgs84(const std::vector<Lo
     // Traditional GIS order: x is the easting, y the northing.
     for (std::size_t i = 0; i < points.size(); ++i)
         if (ok[i])
-            out[i] = PlanePoint{y[i], x[i]};
+            out[i] = PlanePoint{snap_to_micrometre(y[i]), snap_to_micrometre(x[i])};
     return out;
 }
 
@@ -263,10 +275,52 @@ std::vector<std::optional<LonLatPoint>> MapPlane::geographic_from_wgs84(const st
     return out;
 }
 
+bool MapPlane::code_agrees(int epsg) const
+{
+    if (!back_)
+        return true;  // nothing to hold the code against
+    QuietGdalErrors quiet;
+    SpatialRefPtr coded;
+    try {
+        coded = spatial_ref_from_epsg(epsg);
+    } catch (const Error&) {
+        return false;
+    }
+    double west = 0, south = 0, east = 0, north = 0;
+    if (!coded->GetAreaOfUse(&west, &south, &east, &north, nullptr) || !(west < east) || !(south < north))
+        return true;
+    // Points spread over the code's area: a .prj that names its projection but brings
+    // a datum shift of its own lands metres away from the code's reading everywhere.
+    std::vector<double> lon, lat;
+    for (const double fx : {0.25, 0.5, 0.75}) {
+        for (const double fy : {0.25, 0.5, 0.75}) {
+            lon.push_back(west + fx * (east - west));
+            lat.push_back(south + fy * (north - south));
+        }
+    }
+    std::vector<double> x = lon, y = lat;
+    std::vector<int> ok, coded_ok(lon.size());
+    to_map(x, y, ok);
+    try {
+        Wgs84Transformer(*coded).transform(x.size(), x.data(), y.data(), coded_ok.data());
+    } catch (const Error&) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lon.size(); ++i)
+        if (ok[i] && coded_ok[i] &&
+            (std::fabs(x[i] - lon[i]) > kSameSystemDegrees || std::fabs(y[i] - lat[i]) > kSameSystemDegrees))
+            return false;
+    return true;
+}
+
 MapSystemDescription MapPlane::description() const
 {
     MapSystemDescription d;
+    // Readers take the code before the WKT: a code that shifts the datum otherwise
+    // than the load did would put the GPS position metres off the map.
     d.epsg = epsg_of(system_);
+    if (d.epsg && !code_agrees(*d.epsg))
+        d.epsg.reset();
     d.projected = projected_;
     SpatialRefPtr crs = clone_spatial_ref(*crs_);
     {

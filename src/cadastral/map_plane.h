@@ -70,6 +70,9 @@ public:
 private:
     // The points in the map's system (easting, northing or lon, lat), in place.
     void to_map(std::vector<double>& x, std::vector<double>& y, std::vector<int>& ok) const;
+    // Whether a reader that knows only the code, and so EPSG's own way to WGS84, puts
+    // the map where the load put it.
+    bool code_agrees(int epsg) const;
 
     QString system_;
     bool projected_ = false;

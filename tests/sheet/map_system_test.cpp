@@ -40,6 +40,13 @@ const MapCase CASES[] = {
     {"Bessel central belt read as Korean 1985", std::nullopt, test::BESSEL_CENTRAL_PRJ,
      {{200012.347, 550003.181}, {200041.263, 550004.902}, {200039.118, 550027.634}, {200010.771, 550025.419}},
      QStringLiteral("EPSG:5174")},
+    // Half centimetres: rounded to two decimals they go the way the stored number does.
+    {"Korea 2000, half centimetres", 5186, {},
+     {{200012.345, 550003.185}, {200041.265, 550004.905}, {200039.115, 550027.635}, {200010.775, 550025.415}},
+     QStringLiteral("EPSG:5186")},
+    {"Bessel read as Korean 1985, half centimetres", std::nullopt, test::BESSEL_CENTRAL_PRJ,
+     {{200012.345, 550003.185}, {200041.265, 550004.905}, {200039.115, 550027.635}, {200010.775, 550025.415}},
+     QStringLiteral("EPSG:5174")},
 };
 
 ExportRequest request_of(const test::LoadedMap& map)
@@ -143,6 +150,32 @@ TEST(MapSystem, PagesLieWhereTheirMapsAreDrawn)
             EXPECT_NEAR(lat, want.y, 1e-7) << k;
         }
     }
+}
+
+// A .prj of Korean 1985's central belt with a datum shift of its own is read with that
+// shift and named EPSG:5174 in the status line; its pages carry the WKT with the shift
+// and no code, since a reader takes a code before the WKT, and EPSG's own shift for
+// Korean 1985 lands metres away.
+TEST(MapSystem, AProjectionWithItsOwnDatumShiftIsNotNamedByTheCode)
+{
+    QTemporaryDir dir;
+    const test::LoadedMap map = load(dir.path(), std::nullopt, test::KOREAN_1985_CENTRAL_TOWGS84_PRJ,
+                                     test::ring_wkt({{200010, 550000}, {200040, 550000}, {200040, 550030}}));
+    const MapPlane plane(map.layer, map.items);
+    ASSERT_TRUE(plane.system().endsWith(QStringLiteral("EPSG:5174"))) << plane.system().toStdString();
+    const MapSystemDescription system = plane.description();
+    EXPECT_FALSE(system.epsg.has_value()) << plane.system().toStdString();
+    OGRSpatialReference read;
+    ASSERT_EQ(read.importFromWkt(system.wkt.toUtf8().constData()), OGRERR_NONE);
+    double towgs84[7];
+    ASSERT_EQ(read.GetTOWGS84(towgs84, 7), OGRERR_NONE);
+    EXPECT_DOUBLE_EQ(towgs84[0], -146.43);
+
+    // The same projection without a shift of its own keeps its code.
+    QTemporaryDir plain;
+    const test::LoadedMap coded = load(plain.path(), 5174, {},
+                                       test::ring_wkt({{200010, 550000}, {200040, 550000}, {200040, 550030}}));
+    EXPECT_EQ(MapPlane(coded.layer, coded.items).description().epsg, 5174);
 }
 
 // A long corner table's continuation page has no map and no georeferencing; a geographic
