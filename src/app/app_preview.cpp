@@ -108,6 +108,9 @@ void App::on_open_map(ParcelListView* list, int row)
 
 void App::_map_toggle(qsizetype position)
 {
+    // The window shows what the map picked now, not a list's row: taking the last
+    // parcel out of the list it was opened from leaves the map as it is.
+    preview_source_ = nullptr;
     // A parcel in the selection comes out of its row, one that is not goes in: the
     // buttons' own paths, so the texts and the list's refill are theirs.
     const auto at = std::find(_right_idx.begin(), _right_idx.end(), position);
@@ -119,6 +122,7 @@ void App::_map_toggle(qsizetype position)
 
 void App::_map_add(const Positions& positions)
 {
+    preview_source_ = nullptr;
     std::vector<qsizetype> rows(positions.size());
     std::iota(rows.begin(), rows.end(), qsizetype(0));
     _add_to_right(positions, rows);

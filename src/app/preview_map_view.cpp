@@ -252,6 +252,9 @@ void PreviewMapView::view_changed()
 
 void PreviewMapView::hide_map()
 {
+    // A parcel's menu belongs to the map it was opened on.
+    if (menu_)
+        menu_->close();
     map_shown_ = false;
     key_band_from_.reset();
     if (fit_pending_ == Fit::Whole)

@@ -149,16 +149,20 @@ void PreviewWindow::set_plane(std::shared_ptr<const MapPlane> plane)
     show_cursor();
 }
 
+// The layers decide which of overlapping parcels is on top, and so which one the
+// cursor line names: it follows every change of them.
 void PreviewWindow::set_selection(const Positions& selection)
 {
     preview_.set_selection(selection);
     map_->scene_changed();
+    show_cursor();
 }
 
 void PreviewWindow::set_found(const Positions& found)
 {
     preview_.set_found(found);
     map_->scene_changed();
+    show_cursor();
 }
 
 void PreviewWindow::set_corner_options(const QString& angle_text, bool corners_only)
@@ -179,6 +183,7 @@ void PreviewWindow::show_parcel(qsizetype position)
     preview_.show(position);
     map_->parcel_changed();
     show_details();
+    show_cursor();
 }
 
 void PreviewWindow::show_nothing(const QString& note)
@@ -186,6 +191,7 @@ void PreviewWindow::show_nothing(const QString& note)
     preview_.show_nothing(note);
     map_->parcel_changed();
     show_details();
+    show_cursor();
 }
 
 void PreviewWindow::show_whole_map(const QString& note)

@@ -329,6 +329,50 @@ TEST_F(MapPick, ClickMakesCurrentCtrlClickTakesInAndOutAsTheButtonsDo)
     EXPECT_FALSE(window()->preview().is_found(2));
 }
 
+// Opened on a parcel of "선택된 지번", the map keeps showing it when a pick there takes
+// the last parcel out of that list: Space puts it back in.
+TEST_F(MapPick, APickThatEmptiesTheListItCameFromKeepsTheMap)
+{
+    test::select_rows(w.app->lst_left, {3});
+    test::click(w.app->findChild<QPushButton*>("btn_add"));
+    open_map_from(w.app->lst_right, 0);
+    ASSERT_EQ(window()->preview().current(), 3);
+    test::press_key(map(), Qt::Key_Space);
+    EXPECT_TRUE(w.app->_right_idx.empty());
+    EXPECT_TRUE(window()->preview().showing());
+    EXPECT_EQ(window()->preview().current(), 3);
+    EXPECT_TRUE(map()->drawing_map());
+    test::press_key(map(), Qt::Key_Space);
+    EXPECT_EQ(w.app->_right_idx, Positions{3});
+}
+
+// Where parcels overlap, the cursor line names the one a click would take, also when a
+// pick changes which is drawn on top while the mouse stays.
+TEST_F(MapPick, TheCursorLineFollowsTheParcelOnTop)
+{
+    test::ShapefileSpec set;
+    set.base_name = QStringLiteral("overlap");
+    set.prj_epsg = 5186;
+    set.fields = {{"JIBUN"}};
+    set.rows = {{{QStringLiteral("A")}, test::square_wkt(200000, 550000, 20)},
+                {{QStringLiteral("B")}, test::square_wkt(200010, 550000, 20)}};
+    w.load(test::write_shapefile_set(dir.path(), set));
+    open_map_from(w.app->lst_left, std::nullopt);
+    const QPointF both = at(0, 0.75, 0.5), a_alone = at(0, 0.25, 0.5);
+    move_to(both);
+    EXPECT_TRUE(cursor_text().endsWith(QStringLiteral(" · B"))) << cursor_text().toStdString();
+    move_to(a_alone);
+    click_at(a_alone, Qt::ControlModifier);
+    ASSERT_EQ(w.app->_right_idx, Positions{0});
+    move_to(both);
+    EXPECT_TRUE(cursor_text().endsWith(QStringLiteral(" · A"))) << cursor_text().toStdString();
+    // Taken out where it lay on top: "B" is on top there now.
+    click_at(both, Qt::ControlModifier);
+    EXPECT_TRUE(w.app->_right_idx.empty());
+    EXPECT_TRUE(cursor_text().endsWith(QStringLiteral(" · B"))) << cursor_text().toStdString();
+    EXPECT_EQ(cursor_description(), cursor_text());
+}
+
 TEST_F(MapPick, ShiftDragAddsWhatMeetsTheBandEscapeCancelsAPlainDragPans)
 {
     open_map_from(w.app->lst_left, std::nullopt);
@@ -715,12 +759,18 @@ TEST_F(MapPick, AnotherMapEmptiesTheMapWindow)
     ASSERT_FALSE(cursor_text().isEmpty());
     const QPointF where_two = middle(1);
 
+    // A parcel's menu open on the earlier map closes with it.
+    right_click_at(middle(1));
+    ASSERT_NE(open_menu(), nullptr);
+
     // Named by the file the user opened: an archive, not the set inside it.
     const QString archive = dir.filePath(QStringLiteral("구역 지도.zip"));
     test::write_zip(archive, test::shapefile_set_entries(write_grid(QStringLiteral("inside"), 5186)),
                     test::ZipNames::Utf8Flag);
     w.load(archive);
     ASSERT_EQ(w.app->_items.size(), 6u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(window()->windowTitle(), QStringLiteral("지도 - 구역 지도.zip"));
 
     w.load(write_grid(QStringLiteral("other"), 5186));
