@@ -17,9 +17,14 @@ struct ColumnStats {
     qsizetype places = 0;      // the name of legal dongs of the map, no lot number
     qsizetype categories = 0;  // a category letter or name
     qsizetype mountains = 0;   // "산"
+    qsizetype damaged = 0;     // numbers and dates a spreadsheet made of what was typed
     bool running = true;       // whole numbers, each one more than the one before
 
     bool shows(qsizetype count) const { return count > 0 && 2 * count > filled; }
+    // Lot numbers, counting those a spreadsheet turned into dates or fractions (3-1
+    // into 2024-03-01) where the column holds lot numbers too: a column of survey
+    // dates alone is no lot column.
+    qsizetype lot_cells() const { return lots + (lots > 0 ? damaged : 0); }
 };
 
 std::vector<ColumnStats> column_stats(const LotTable& table, const LotIndex& index)
@@ -39,6 +44,7 @@ std::vector<ColumnStats> column_stats(const LotTable& table, const LotIndex& ind
             // its rows say why they find nothing; dates and fractions show no role.
             if (const NumberDamage damage = cell_damage(row, c); damage != NumberDamage::None) {
                 s.pnus += damage == NumberDamage::PnuDigits ? 1 : 0;
+                s.damaged += damage == NumberDamage::NotLot ? 1 : 0;
                 s.running = false;
                 continue;
             }
@@ -71,7 +77,10 @@ std::vector<ColumnStats> column_stats(const LotTable& table, const LotIndex& ind
 }
 
 // The header's roles, where they name a key column whose cells read as lot numbers
-// or PNUs (a header shifted against its data reads them elsewhere).
+// or PNUs (a header shifted against its data reads them elsewhere). Cells a
+// spreadsheet changed still count: the column the header names 지번 stays the lot
+// column, and its dates find nothing, where another column's areas or running
+// numbers would be taken for lot numbers.
 bool header_fits(const ColumnRoles& roles, const std::vector<ColumnStats>& stats)
 {
     if (!has_key_column(roles))
@@ -81,19 +90,29 @@ bool header_fits(const ColumnRoles& roles, const std::vector<ColumnStats>& stats
         if (role != ColumnRole::Lot && role != ColumnRole::Main && role != ColumnRole::Pnu)
             continue;
         const ColumnStats& s = stats[c];
-        if (s.filled == 0 || s.shows(s.lots + s.pnus))
+        if (s.filled == 0 || s.shows(s.lots + s.pnus + s.damaged))
             return true;
     }
     return false;
 }
 
-// Rows of `table` read with `roles` that find at least one parcel.
+// Rows of `table` read with `roles` that find at least one parcel, or whose lot
+// number a spreadsheet changed: those were lot numbers too, and no other column's
+// numbers are to find parcels in their place.
 qsizetype rows_found(const LotTable& table, const ColumnRoles& roles, const LotIndex& index)
 {
     qsizetype found = 0;
     for (const ListLine& line : read_table_rows(table, roles))
-        found += match_line(index, line, nullptr).empty() ? 0 : 1;
+        found += line.damage != NumberDamage::None || !match_line(index, line, nullptr).empty() ? 1 : 0;
     return found;
+}
+
+// Whether the row holds nothing past its first cell (a spreadsheet pads a copied or
+// saved row with empty cells to the width of the range).
+bool one_cell(const LotTable::Row& row)
+{
+    return std::all_of(row.cells.begin() + std::min<qsizetype>(1, row.cells.size()), row.cells.end(),
+                       [](const QString& cell) { return cell.isEmpty(); });
 }
 
 }  // namespace
@@ -104,8 +123,7 @@ ColumnRoles recognise_columns(const LotTable& table, const LotIndex& index)
     // A header of several names over rows of one cell each ("동리, 지번, 지목" above
     // "읍내리 12-1"): the rows are a plain list's lines, each read whole.
     if (table.header && table.rows.front().cells.size() >= 2 && table.rows.size() > 1 &&
-        std::all_of(table.rows.begin() + 1, table.rows.end(),
-                    [](const LotTable::Row& row) { return row.cells.size() <= 1; }))
+        std::all_of(table.rows.begin() + 1, table.rows.end(), one_cell))
         return roles;
     const std::vector<ColumnStats> stats = column_stats(table, index);
     if (table.header) {
@@ -143,7 +161,8 @@ ColumnRoles recognise_columns(const LotTable& table, const LotIndex& index)
 
     std::vector<std::size_t> candidates;
     for (std::size_t c = 0; c < stats.size(); ++c)
-        if (roles[c] == ColumnRole::None && stats[c].shows(stats[c].lots) && (table.columns == 1 || !stats[c].running))
+        if (roles[c] == ColumnRole::None && stats[c].shows(stats[c].lot_cells()) &&
+            (table.columns == 1 || !stats[c].running))
             candidates.push_back(c);
     if (candidates.empty())
         return roles;

@@ -300,11 +300,58 @@ TEST_F(Sheets, SavedAsCp949CsvUtf8CsvWithBomAndTsv)
 
 TEST_F(Sheets, AOneCellListUnderAHeaderAddsEveryLot)
 {
-    const std::vector<LineMatch> matches = match_list(
-        *index, QStringLiteral("동리\t지번\t지목\n대곡리 12-1\n4182031021100450000\n가평읍 읍내리 산 7\n"), REGION_ALL);
-    Positions selection;
-    const ListAddResult added = add_checked_to_selection(matches, match_rows(matches), selection);
-    EXPECT_EQ(list_add_status(added), QStringLiteral("지번 목록: 3건 추가, 확인 필요 0줄, 없음 0줄"));
+    // As typed, and as Excel saves it tab-delimited: every row padded to the header's width.
+    for (const QString& text :
+         {QStringLiteral("동리\t지번\t지목\n대곡리 12-1\n4182031021100450000\n가평읍 읍내리 산 7\n"),
+          QStringLiteral("동리\t지번\t지목\r\n대곡리 12-1\t\t\r\n4182031021100450000\t\t\r\n가평읍 읍내리 산 7\t\t\r\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        const std::vector<LineMatch> matches = match_list(*index, text, REGION_ALL);
+        Positions selection;
+        const ListAddResult added = add_checked_to_selection(matches, match_rows(matches), selection);
+        EXPECT_EQ(list_add_status(added), QStringLiteral("지번 목록: 3건 추가, 확인 필요 0줄, 없음 0줄"));
+    }
+}
+
+// Lot numbers a spreadsheet made dates of still make their column the lot column: the
+// dates find nothing, and the areas beside them are never taken for lot numbers. A
+// column of survey dates alone is no lot column.
+TEST_F(Sheets, ALotColumnTurnedIntoDatesStaysTheLotColumn)
+{
+    using test::FixtureCell;
+    const auto text = [](const char16_t* t) { return FixtureCell{CellKind::Text, QString::fromUtf16(t)}; };
+    const auto number = [](const char* n) { return FixtureCell{CellKind::Number, QString::fromLatin1(n)}; };
+    const auto date = [](const char* d) { return FixtureCell{CellKind::Date, QString::fromLatin1(d)}; };
+    // 순번 | 동리 | 지번 | 면적 | 측량일: 45 and 2 are lot numbers of 대곡리 too.
+    const std::vector<test::FixtureRow> data = {
+        {number("1"), text(u"대곡리"), date("2024-03-01"), number("45"), date("2024-05-02")},
+        {number("2"), {}, date("2024-02-02"), number("2"), date("2024-05-02")},
+        {number("3"), {}, text(u"12-1"), number("330"), date("2024-05-03")},
+    };
+    std::vector<test::FixtureRow> with_header = data;
+    with_header.insert(with_header.begin(),
+                       {text(u"순번"), text(u"동리"), text(u"지번"), text(u"면적"), text(u"측량일")});
+    const struct {
+        const char* what;
+        std::vector<test::FixtureRow> rows;
+        const char16_t* columns;
+    } sheets[] = {
+        {"under a header", with_header, u"열: 소재지 = 2열, 지번 = 3열"},
+        {"without one", data, u"열: 소재지 = 2열, 지번 = 3열"},
+    };
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.what);
+        const QString path = dir.filePath(QStringLiteral("dates.xlsx"));
+        test::write_xlsx(path, {{QStringLiteral("작업"), false, sheet.rows}});
+        const LotTable table = read_lot_table(read_workbook(path).sheets.at(0));
+        const ColumnRoles roles = recognise_columns(table, *index);
+        EXPECT_EQ(columns_text(roles), QString::fromUtf16(sheet.columns));
+        const std::vector<LineMatch> matches = match_table(*index, table, roles, REGION_ALL);
+        const std::size_t first = table.first_data_row();
+        ASSERT_EQ(matches.size(), first + 3);
+        EXPECT_TRUE(matches[first].parcels.empty());
+        EXPECT_TRUE(matches[first + 1].parcels.empty());
+        EXPECT_EQ(matches[first + 2].parcels, Positions{at(DAEGOK, L12_1)});
+    }
 }
 
 TEST_F(Sheets, WorkbooksMatchAsTheirSheetsShowThem)
