@@ -71,6 +71,9 @@ using XmlPtr = std::unique_ptr<CPLXMLNode, XmlFree>;
 // when `wanted` is given and finds nothing in its text.
 XmlPtr zip_member_xml(const QString& path, const char* member, bool (*wanted)(const char* text) = nullptr)
 {
+    // What this reading meets is not the driver's: only the driver's errors tell a
+    // damaged workbook.
+    const CPLErrorStateBackuper driver_errors;
     const std::string name = "/vsizip/{" + path.toStdString() + "}/" + member;
     GByte* bytes = nullptr;
     vsi_l_offset size = 0;
@@ -103,6 +106,9 @@ bool has_plain_long_value(const char* text)
 // description of them.
 struct SheetNotes {
     std::set<std::string> hidden;
+    // A part the workbook names that is not in it. Without its shared strings the
+    // driver gives every text cell as the number of its string: lot numbers 0, 1, 2.
+    std::string missing_part;
     // Per sheet, the values of number cells of 19 digits as an .ods stores them: a
     // writer may keep such a number as plain digits, which the driver then gives as
     // the text of a PNU typed as text.
@@ -166,9 +172,19 @@ SheetNotes sheet_notes(const QString& path, const Format& format)
         std::map<std::string, std::string> parts;
         const XmlPtr rels = zip_member_xml(path, "xl/_rels/workbook.xml.rels");
         const CPLXMLNode* list = rels ? CPLGetXMLNode(rels.get(), "=Relationships") : nullptr;
-        for (const CPLXMLNode* r = list ? list->psChild : nullptr; r; r = r->psNext)
-            if (is_element(r, "Relationship"))
-                parts[CPLGetXMLValue(r, "Id", "")] = CPLGetXMLValue(r, "Target", "");
+        for (const CPLXMLNode* r = list ? list->psChild : nullptr; r; r = r->psNext) {
+            if (!is_element(r, "Relationship"))
+                continue;
+            const std::string target = CPLGetXMLValue(r, "Target", "");
+            parts[CPLGetXMLValue(r, "Id", "")] = target;
+            const std::string type = CPLGetXMLValue(r, "Type", "");
+            if (type.size() >= 14 && type.compare(type.size() - 14, 14, "/sharedStrings") == 0 && !target.empty()) {
+                const std::string member = target.front() == '/' ? target.substr(1) : "xl/" + target;
+                VSIStatBufL stat;
+                if (VSIStatL(("/vsizip/{" + path.toStdString() + "}/" + member).c_str(), &stat) != 0)
+                    notes.missing_part = member;
+            }
+        }
         for (const CPLXMLNode* s = sheets ? sheets->psChild : nullptr; s; s = s->psNext) {
             if (!is_element(s, "sheet"))
                 continue;
@@ -351,6 +367,9 @@ Workbook read_workbook(const QString& path)
         throw Error(QStringLiteral("스프레드시트를 읽을 수 없습니다: %1\n%2").arg(name, why));
     }
     const SheetNotes notes = sheet_notes(path, *format);
+    if (!notes.missing_part.empty())
+        throw Error(QStringLiteral("스프레드시트를 읽을 수 없습니다: %1\n손상된 파일입니다 (%2 없음).")
+                        .arg(name, QString::fromStdString(notes.missing_part)));
     static const std::set<std::string> NONE;
     Workbook workbook;
     for (OGRLayer* layer : dataset->GetLayers()) {
@@ -361,7 +380,9 @@ Workbook read_workbook(const QString& path)
         if (!sheet.rows.empty())
             workbook.sheets.push_back(std::move(sheet));
     }
-    if (CPLGetLastErrorType() >= CE_Failure && workbook.sheets.empty())
+    // The driver reads a cut or garbled sheet up to the damage and says so only in its
+    // error: half a work order is no work order.
+    if (CPLGetLastErrorType() >= CE_Failure)
         throw Error(QStringLiteral("스프레드시트를 읽을 수 없습니다: %1\n%2").arg(name, last_gdal_error({})));
     if (workbook.sheets.empty())
         throw Error(QStringLiteral("스프레드시트에 읽을 셀이 없습니다: %1").arg(name));

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
@@ -130,6 +133,52 @@ TEST(ReadWorkbook, WhatIsNoWorkbookOfItsKindIsTold)
             EXPECT_FALSE(lines[1].trimmed().isEmpty());
         }
     }
+    // Whole archives whose parts are damaged: a sheet cut short or garbled part way
+    // (the driver would give the rows before the damage), the shared strings gone
+    // (the driver would give each text cell as its string's number: lots 0, 1, 2).
+    const auto damaged = [&](const char* name, const std::function<void(std::vector<test::ZipEntry>&)>& damage) {
+        std::vector<test::ZipEntry> entries = test::xlsx_entries(test::work_order_sheets());
+        damage(entries);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        test::write_zip(path, entries, test::ZipNames::NoFlag);
+        return path;
+    };
+    const auto member = [](std::vector<test::ZipEntry>& entries, const QByteArray& name) -> QByteArray& {
+        for (test::ZipEntry& entry : entries)
+            if (entry.name == name)
+                return entry.data;
+        throw std::runtime_error("no member " + name.toStdString());
+    };
+    const QString parts[] = {
+        damaged("sheet-cut.xlsx",
+                [&](auto& e) {
+                    QByteArray& sheet = member(e, "xl/worksheets/sheet1.xml");
+                    sheet.truncate(sheet.size() / 2);
+                }),
+        damaged("sheet-garbled.xlsx",
+                [&](auto& e) {
+                    QByteArray& sheet = member(e, "xl/worksheets/sheet1.xml");
+                    sheet.insert(sheet.size() / 2, "<<>>");
+                }),
+        damaged("no-strings.xlsx",
+                [](auto& e) {
+                    e.erase(std::remove_if(e.begin(), e.end(),
+                                           [](const test::ZipEntry& m) { return m.name == "xl/sharedStrings.xml"; }),
+                            e.end());
+                }),
+    };
+    for (const QString& path : parts) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            read_workbook(path);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            const QStringList lines = e.message().split(u'\n');
+            EXPECT_TRUE(lines[0].endsWith(QFileInfo(path).fileName())) << e.message().toStdString();
+            ASSERT_EQ(lines.size(), 2) << e.message().toStdString();
+        }
+    }
+
     // A workbook of empty sheets holds nothing to read.
     const QString empty = dir.filePath(QStringLiteral("empty.xlsx"));
     test::write_xlsx(empty, {{QStringLiteral("Sheet1"), false, {}}});

@@ -76,7 +76,7 @@ std::vector<FixtureSheet> work_order_sheets()
     };
 }
 
-void write_xlsx(const QString& path, const std::vector<FixtureSheet>& sheets)
+std::vector<ZipEntry> xlsx_entries(const std::vector<FixtureSheet>& sheets)
 {
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const QString main = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
@@ -159,7 +159,12 @@ void write_xlsx(const QString& path, const std::vector<FixtureSheet>& sheets)
                     {"xl/_rels/workbook.xml.rels", head + rels.toUtf8()},
                     {"xl/styles.xml", head + styles.toUtf8()},
                     {"xl/sharedStrings.xml", head + sst.toUtf8()}});
-    write_zip(path, entries, ZipNames::NoFlag);
+    return entries;
+}
+
+void write_xlsx(const QString& path, const std::vector<FixtureSheet>& sheets)
+{
+    write_zip(path, xlsx_entries(sheets), ZipNames::NoFlag);
 }
 
 void write_ods(const QString& path, const std::vector<FixtureSheet>& sheets)

@@ -7,6 +7,7 @@
 // lot numbers typed as text with numbers and dates, as a real work order does.
 
 #include "lotlist/lot_workbook.h"
+#include "support/zip_fixture.h"
 
 #include <QString>
 #include <vector>
@@ -37,6 +38,10 @@ struct FixtureSheet {
 //     like the text of a PNU) and one typed as text;
 //   "추가": 동리 | 지번, one row; "숨김" hidden, one row; "빈 시트" without cells.
 std::vector<FixtureSheet> work_order_sheets();
+
+// The members of an .xlsx of the sheets, in the archive's order (a test may damage
+// one before it writes them with write_zip).
+std::vector<ZipEntry> xlsx_entries(const std::vector<FixtureSheet>& sheets);
 
 // Write the sheets to `path`. Throw std::runtime_error when they cannot.
 void write_xlsx(const QString& path, const std::vector<FixtureSheet>& sheets);
