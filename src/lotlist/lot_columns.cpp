@@ -18,13 +18,14 @@ struct ColumnStats {
     qsizetype categories = 0;  // a category letter or name
     qsizetype mountains = 0;   // "산"
     qsizetype damaged = 0;     // numbers and dates a spreadsheet made of what was typed
+    qsizetype dates = 0;       // of those, dates
     bool running = true;       // whole numbers, each one more than the one before
 
     bool shows(qsizetype count) const { return count > 0 && 2 * count > filled; }
-    // Lot numbers, counting those a spreadsheet turned into dates or fractions (3-1
-    // into 2024-03-01) where the column holds lot numbers too: a column of survey
-    // dates alone is no lot column.
-    qsizetype lot_cells() const { return lots + (lots > 0 ? damaged : 0); }
+    // Lot numbers, counting those a spreadsheet turned into dates (3-1 into
+    // 2024-03-01) where the column holds lot numbers too: a column of survey dates
+    // alone is no lot column, and fractions are an area's sooner than a lot number's.
+    qsizetype lot_cells() const { return lots + (lots > 0 ? dates : 0); }
 };
 
 std::vector<ColumnStats> column_stats(const LotTable& table, const LotIndex& index)
@@ -45,6 +46,7 @@ std::vector<ColumnStats> column_stats(const LotTable& table, const LotIndex& ind
             if (const NumberDamage damage = cell_damage(row, c); damage != NumberDamage::None) {
                 s.pnus += damage == NumberDamage::PnuDigits ? 1 : 0;
                 s.damaged += damage == NumberDamage::NotLot ? 1 : 0;
+                s.dates += cell_is_date(row, c) ? 1 : 0;
                 s.running = false;
                 continue;
             }
@@ -96,14 +98,12 @@ bool header_fits(const ColumnRoles& roles, const std::vector<ColumnStats>& stats
     return false;
 }
 
-// Rows of `table` read with `roles` that find at least one parcel, or whose lot
-// number a spreadsheet changed: those were lot numbers too, and no other column's
-// numbers are to find parcels in their place.
+// Rows of `table` read with `roles` that find at least one parcel.
 qsizetype rows_found(const LotTable& table, const ColumnRoles& roles, const LotIndex& index)
 {
     qsizetype found = 0;
     for (const ListLine& line : read_table_rows(table, roles))
-        found += line.damage != NumberDamage::None || !match_line(index, line, nullptr).empty() ? 1 : 0;
+        found += match_line(index, line, nullptr).empty() ? 0 : 1;
     return found;
 }
 
@@ -172,7 +172,9 @@ ColumnRoles recognise_columns(const LotTable& table, const LotIndex& index)
         for (std::size_t c : candidates) {
             ColumnRoles trial = roles;
             trial[c] = ColumnRole::Lot;
-            const qsizetype found = rows_found(table, trial, index);
+            // Rows whose lot number became a date were lot numbers too: another
+            // column's numbers are not to find parcels in their place.
+            const qsizetype found = rows_found(table, trial, index) + stats[c].dates;
             if (found > best_found || (found == best_found && stats[c].shaped > stats[lot].shaped)) {
                 best_found = found;
                 lot = c;

@@ -50,7 +50,13 @@ QString sheet_text(const WorkbookSheet& sheet);
 
 // How a spreadsheet changed the cell: a number of 19 digits is a PNU whose last
 // digits went; any other number that is no whole number, and any date, no lot number.
+// Copied out of a spreadsheet as text, a date (2024-03-01, 03월 01일) and a PNU
+// shown as a number (4.18203E+18) are the same damage.
 NumberDamage cell_damage(const LotTable::Row& row, qsizetype column);
+
+// Whether the cell is a date, in a workbook or as a spreadsheet shows one in text: a
+// lot number such as 3-1 becomes one when typed into a spreadsheet.
+bool cell_is_date(const LotTable::Row& row, qsizetype column);
 
 enum class ColumnRole : std::uint8_t { None, Place, Lot, Mountain, Main, Sub, Category, Pnu };
 constexpr int COLUMN_ROLE_COUNT = 8;

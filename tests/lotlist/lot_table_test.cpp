@@ -314,7 +314,8 @@ TEST_F(Sheets, AOneCellListUnderAHeaderAddsEveryLot)
 
 // Lot numbers a spreadsheet made dates of still make their column the lot column: the
 // dates find nothing, and the areas beside them are never taken for lot numbers. A
-// column of survey dates alone is no lot column.
+// column of survey dates alone is no lot column. The same, copied out of the
+// spreadsheet as the text it shows.
 TEST_F(Sheets, ALotColumnTurnedIntoDatesStaysTheLotColumn)
 {
     using test::FixtureCell;
@@ -330,21 +331,27 @@ TEST_F(Sheets, ALotColumnTurnedIntoDatesStaysTheLotColumn)
     std::vector<test::FixtureRow> with_header = data;
     with_header.insert(with_header.begin(),
                        {text(u"순번"), text(u"동리"), text(u"지번"), text(u"면적"), text(u"측량일")});
+    const auto workbook = [&](const std::vector<test::FixtureRow>& rows) {
+        const QString path = dir.filePath(QStringLiteral("dates.xlsx"));
+        test::write_xlsx(path, {{QStringLiteral("작업"), false, rows}});
+        return read_lot_table(read_workbook(path).sheets.at(0));
+    };
+    const QString pasted = QStringLiteral(
+        "1\t대곡리\t03월 01일\t45\t2024-05-02\n2\t\t2024-02-02\t2\t2024-05-02\n3\t\t12-1\t330\t2024-05-03\n");
     const struct {
         const char* what;
-        std::vector<test::FixtureRow> rows;
-        const char16_t* columns;
+        LotTable table;
     } sheets[] = {
-        {"under a header", with_header, u"열: 소재지 = 2열, 지번 = 3열"},
-        {"without one", data, u"열: 소재지 = 2열, 지번 = 3열"},
+        {"workbook under a header", workbook(with_header)},
+        {"workbook without one", workbook(data)},
+        {"pasted under a header", read_lot_table(QStringLiteral("순번\t동리\t지번\t면적\t측량일\n") + pasted)},
+        {"pasted without one", read_lot_table(pasted)},
     };
     for (const auto& sheet : sheets) {
         SCOPED_TRACE(sheet.what);
-        const QString path = dir.filePath(QStringLiteral("dates.xlsx"));
-        test::write_xlsx(path, {{QStringLiteral("작업"), false, sheet.rows}});
-        const LotTable table = read_lot_table(read_workbook(path).sheets.at(0));
+        const LotTable& table = sheet.table;
         const ColumnRoles roles = recognise_columns(table, *index);
-        EXPECT_EQ(columns_text(roles), QString::fromUtf16(sheet.columns));
+        EXPECT_EQ(columns_text(roles), QStringLiteral("열: 소재지 = 2열, 지번 = 3열"));
         const std::vector<LineMatch> matches = match_table(*index, table, roles, REGION_ALL);
         const std::size_t first = table.first_data_row();
         ASSERT_EQ(matches.size(), first + 3);
@@ -407,6 +414,14 @@ TEST_F(Sheets, WorkbooksMatchAsTheirSheetsShowThem)
 
 TEST_F(Sheets, AColumnOfPnusKeptAsNumbersSaysWhy)
 {
+    // Copied out of the spreadsheet, as it shows such a number in General format.
+    const std::vector<LineMatch> pasted =
+        match_list(*index, QStringLiteral("PNU\n4.18203E+18\n4182031021100450000\n"), REGION_ALL);
+    ASSERT_EQ(pasted.size(), 3u);
+    EXPECT_EQ(pasted[1].damage, NumberDamage::PnuDigits);
+    EXPECT_TRUE(pasted[1].parcels.empty());
+    EXPECT_EQ(pasted[2].parcels, Positions{at(SINCHEON, L45)});
+
     // A whole column formatted as numbers (GDAL reads it as one of numbers): still the
     // PNU column, every row told, as Excel and as other writers store the numbers.
     QTemporaryDir here;
