@@ -126,15 +126,6 @@ QString sheet_text(const WorkbookSheet& sheet)
 
 namespace {
 
-// A date as a spreadsheet shows it: 2024-03-01, 2024/03/01, 2024.3.1 (a time may
-// follow), 03월 01일, 2024년 3월 1일.
-bool date_text(const QString& text)
-{
-    static const QRegularExpression SHAPE(QStringLiteral(
-        R"(^(?:[0-9]{4}([-/.])[0-9]{1,2}\1[0-9]{1,2}\.?(?: [0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?)?|(?:[0-9]{4}년 ?)?[0-9]{1,2}월 ?[0-9]{1,2}일)$)"));
-    return SHAPE.match(text).hasMatch();
-}
-
 // A 19-digit number as a spreadsheet shows it in General format: 4.18203E+18.
 bool pnu_exponent_text(const QString& text)
 {
@@ -149,7 +140,7 @@ bool cell_is_date(const LotTable::Row& row, qsizetype column)
     if (column < 0 || column >= row.cells.size())
         return false;
     const CellKind kind = row.kind(column);
-    return kind == CellKind::Date || (kind == CellKind::Text && date_text(row.cells[column]));
+    return kind == CellKind::Date || (kind == CellKind::Text && spreadsheet_date_text(row.cells[column]));
 }
 
 NumberDamage cell_damage(const LotTable::Row& row, qsizetype column)
@@ -159,7 +150,7 @@ NumberDamage cell_damage(const LotTable::Row& row, qsizetype column)
         const QString& text = row.cells[column];
         if (pnu_exponent_text(text))
             return NumberDamage::PnuDigits;
-        return date_text(text) ? NumberDamage::NotLot : NumberDamage::None;
+        return spreadsheet_date_text(text) ? NumberDamage::NotLot : NumberDamage::None;
     }
     case CellKind::Date:
         return NumberDamage::NotLot;

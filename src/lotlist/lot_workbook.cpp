@@ -254,14 +254,6 @@ std::optional<double> stored_number(const QString& text)
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
-// The drivers' text of a date cell: 2024/03/01 (XLSX, XLS), 2024-03-01 (ODS), a time behind it.
-bool date_text(const QString& text)
-{
-    static const QRegularExpression SHAPE(
-        QStringLiteral(R"(^[0-9]{4}[-/][0-9]{2}[-/][0-9]{2}([ T][0-9]{2}:[0-9]{2}(:[0-9]{2}(\.[0-9]+)?)?)?$)"));
-    return SHAPE.match(text).hasMatch();
-}
-
 WorkbookCell read_cell(OGRFeature& feature, int field, OGRFieldType type, const std::set<std::string>& long_numbers)
 {
     WorkbookCell cell;
@@ -295,7 +287,7 @@ WorkbookCell read_cell(OGRFeature& feature, int field, OGRFieldType type, const 
     } else if (const std::optional<double> number = stored_number(cell.text)) {
         cell.kind = CellKind::Number;
         cell.text = number_text(*number);
-    } else if (date_text(cell.text)) {
+    } else if (spreadsheet_date_text(cell.text)) {
         cell.kind = CellKind::Date;
     }
     return cell;
@@ -325,6 +317,14 @@ WorkbookSheet read_sheet(OGRLayer& layer, const std::set<std::string>& long_numb
 }
 
 }  // namespace
+
+bool spreadsheet_date_text(const QString& text)
+{
+    static const QRegularExpression SHAPE(QStringLiteral(
+        R"(^(?:[0-9]{4}([-/.])[0-9]{1,2}\1[0-9]{1,2}\.?(?:[ T][0-9]{1,2}:[0-9]{2}(?::[0-9]{2}(?:\.[0-9]+)?)?)?)"
+        R"(|(?:[0-9]{4}년 ?)?[0-9]{1,2}월 ?[0-9]{1,2}일)$)"));
+    return SHAPE.match(text).hasMatch();
+}
 
 bool is_workbook_path(const QString& path)
 {

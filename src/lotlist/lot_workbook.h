@@ -17,6 +17,10 @@ namespace navrik {
 // or a PNU went into a cell formatted as a number or a date.
 enum class CellKind : std::uint8_t { Text, Number, Date };
 
+// Whether `text` is a date as a spreadsheet shows one, or as the drivers write a date
+// cell: 2024-03-01, 2024/03/01, 2024.3.1 (a time may follow), 03월 01일, 2024년 3월 1일.
+bool spreadsheet_date_text(const QString& text);
+
 struct WorkbookCell {
     QString text;  // trimmed
     CellKind kind = CellKind::Text;
